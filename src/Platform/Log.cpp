@@ -1,0 +1,228 @@
+// The logging facade on spdlog: a console sink, daily files pruned by age, and a capture for tests.
+#include "Platform/Log.h"
+
+#include "Platform/Error.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <spdlog/async.h>
+#include <spdlog/sinks/daily_file_sink.h>
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <sys/stat.h>
+
+namespace Log {
+namespace {
+
+std::mutex g_captureMutex;
+std::vector<Captured>* g_capture = nullptr;
+std::mutex g_loggerMutex;
+std::shared_ptr<spdlog::logger> g_logger;
+
+const char* const kPattern = "%Y-%m-%d %H:%M:%S.%e %^%-7l%$ [%s:%# %!] %v";
+
+spdlog::level::level_enum toLevel(Severity s) {
+    switch (s) {
+    case Severity::verbose:
+        return spdlog::level::trace;
+    case Severity::debug:
+        return spdlog::level::debug;
+    case Severity::info:
+        return spdlog::level::info;
+    case Severity::warning:
+        return spdlog::level::warn;
+    case Severity::error:
+        return spdlog::level::err;
+    }
+    return spdlog::level::err;
+}
+
+std::shared_ptr<spdlog::logger> defaultLogger() {
+    auto sink = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
+    sink->set_level(spdlog::level::debug);
+    auto logger = std::make_shared<spdlog::logger>("vantrel", sink);
+    logger->set_pattern(kPattern);
+    logger->set_level(spdlog::level::debug);
+    return logger;
+}
+
+std::shared_ptr<spdlog::logger> logger() {
+    std::lock_guard lock(g_loggerMutex);
+    if (!g_logger) {
+        g_logger = defaultLogger();
+    }
+    return g_logger;
+}
+
+// Removes this log's files whose last change is older than the days kept.
+void pruneOldFiles(const FileLog& log) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const auto limit = fs::file_time_type::clock::now() - std::chrono::hours(24 * log.daysKept);
+    for (auto it = fs::directory_iterator(log.folder, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(log.baseName + "_", 0) != 0 || !name.ends_with(".log")) {
+            continue;
+        }
+        std::error_code statError;
+        if (!it->is_regular_file(statError)) {
+            continue;
+        }
+        auto changed = it->last_write_time(statError);
+        if (!statError && changed < limit) {
+            fs::remove(it->path(), statError);
+        }
+    }
+}
+
+} // namespace
+
+std::string escaped(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    auto hex = [&out](unsigned char c) {
+        static const char digits[] = "0123456789ABCDEF";
+        out += "\\x";
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    };
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    std::size_t i = 0;
+    while (i < n) {
+        unsigned char c = p[i];
+        if (c < 0x20 || c == 0x7F) {
+            hex(c);
+            ++i;
+            continue;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        // Validate one UTF-8 sequence (no overlongs, no surrogates, at most U+10FFFF).
+        std::size_t len = 0;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            if (c == 0xE0) {
+                lo = 0xA0;
+            } else if (c == 0xED) {
+                hi = 0x9F;
+            }
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            if (c == 0xF0) {
+                lo = 0x90;
+            } else if (c == 0xF4) {
+                hi = 0x8F;
+            }
+        }
+        bool valid = len > 0 && i + len <= n;
+        for (std::size_t k = 1; valid && k < len; ++k) {
+            unsigned char b = p[i + k];
+            unsigned char min = k == 1 ? lo : 0x80, max = k == 1 ? hi : 0xBF;
+            valid = b >= min && b <= max;
+        }
+        if (!valid) {
+            hex(c);
+            ++i;
+            continue;
+        }
+        // C1 control characters (U+0080..U+009F) are escaped too.
+        if (len == 2 && c == 0xC2 && p[i + 1] < 0xA0) {
+            hex(p[i]);
+            hex(p[i + 1]);
+            i += 2;
+            continue;
+        }
+        out.append(reinterpret_cast<const char*>(p + i), len);
+        i += len;
+    }
+    return out;
+}
+
+std::string logText(const QString& s) { return escaped(s.toStdString()); }
+std::string logText(const QByteArray& s) { return escaped(std::string_view(s.constData(), s.size())); }
+std::string logText(const Error& e) { return escaped(e.logText()); }
+
+bool enabled(Severity severity) {
+    {
+        std::lock_guard lock(g_captureMutex);
+        if (g_capture) {
+            return true;
+        }
+    }
+    return logger()->should_log(toLevel(severity));
+}
+
+void write(Severity severity, const std::source_location& where, std::string&& message) {
+    {
+        std::lock_guard lock(g_captureMutex);
+        if (g_capture) {
+            g_capture->push_back(Captured{severity, message, where.function_name(), where.file_name(),
+                                          static_cast<int>(where.line())});
+        }
+    }
+    logger()->log(spdlog::source_loc{where.file_name(), static_cast<int>(where.line()), where.function_name()},
+                  toLevel(severity), "{}", message);
+}
+
+void configure(const std::vector<FileLog>& files) {
+    spdlog::init_thread_pool(8192, 1);
+    std::vector<spdlog::sink_ptr> sinks;
+    auto console = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
+    console->set_level(spdlog::level::debug);
+    sinks.push_back(console);
+    for (const FileLog& file : files) {
+        pruneOldFiles(file);
+        spdlog::file_event_handlers handlers;
+        handlers.after_open = [](const spdlog::filename_t&, std::FILE* f) { ::fchmod(::fileno(f), 0600); };
+        auto sink = std::make_shared<spdlog::sinks::daily_file_sink_mt>(
+            file.folder + "/" + file.baseName + ".log", 0, 0, false, 0, handlers);
+        sink->set_level(toLevel(file.minimum));
+        sinks.push_back(sink);
+    }
+    auto made = std::make_shared<spdlog::async_logger>("vantrel", sinks.begin(), sinks.end(),
+                                                       spdlog::thread_pool(),
+                                                       spdlog::async_overflow_policy::block);
+    made->set_pattern(kPattern);
+    made->set_level(spdlog::level::debug);
+    made->flush_on(spdlog::level::err);
+    std::lock_guard lock(g_loggerMutex);
+    g_logger = made;
+}
+
+void flush() { logger()->flush(); }
+
+void shutdown() {
+    flush();
+    std::shared_ptr<spdlog::logger> old;
+    {
+        std::lock_guard lock(g_loggerMutex);
+        old = g_logger;
+        g_logger = defaultLogger();
+    }
+    if (old) {
+        old->flush();
+    }
+    old.reset();
+    spdlog::shutdown();
+}
+
+void setCapture(std::vector<Captured>* capture) {
+    std::lock_guard lock(g_captureMutex);
+    g_capture = capture;
+}
+
+} // namespace Log

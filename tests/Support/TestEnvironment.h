@@ -1,0 +1,45 @@
+// The sandbox every test runs in: its own temporary folder as HOME and XDG folders, a fixed locale and
+// time zone, and helpers that wait on the main thread's event loop.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+class TestEnvironment {
+public:
+    // Makes a fresh temporary folder, points HOME, XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME and
+    // XDG_STATE_HOME into it, and sets the locale and zone. Restores the previous values when destroyed.
+    explicit TestEnvironment(const std::string& locale = "en_US", const std::string& zone = "UTC");
+    ~TestEnvironment();
+    TestEnvironment(const TestEnvironment&) = delete;
+    TestEnvironment& operator=(const TestEnvironment&) = delete;
+
+    // The temporary folder, without a final "/".
+    const std::string& root() const { return m_root; }
+    // root() + "/" + relative.
+    std::string path(const std::string& relative) const;
+    const std::string& home() const { return m_home; }
+
+    // Whether the temporary folder accepts user.* extended attributes.
+    bool supportsUserXattrs() const;
+
+private:
+    std::string m_root;
+    std::string m_home;
+    struct Saved;
+    Saved* m_saved;
+};
+
+// Runs the main thread's event loop until the predicate holds or the time-out passes; gives the
+// predicate's last value.
+bool waitUntil(const std::function<bool()>& predicate,
+               std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+
+// Runs the event loop for a while, delivering whatever was posted to the main thread.
+void processEventsFor(std::chrono::milliseconds duration);
+
+// Writes bytes to a file (created or truncated); fails the test on error.
+void writeFile(const std::string& path, const std::string& bytes);
+// Reads a whole file; empty when it cannot be read.
+std::string readFile(const std::string& path);
