@@ -1,0 +1,34 @@
+// Regular expressions of the renaming rule: compiling find texts and replacing matches with templates.
+#pragma once
+
+#include "Common/Renaming/NameModification.h"
+#include "Platform/Error.h"
+
+#include <unicode/regex.h>
+#include <unicode/unistr.h>
+
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace RenamingPattern {
+
+// Compiles a pattern as written, case-insensitively when `caseSensitive` is false.
+std::expected<std::shared_ptr<const icu::RegexPattern>, Error> compile(std::string_view pattern,
+                                                                       bool caseSensitive);
+
+// The pattern of a text find: the find text anchored as a whole at the location. The find text is first
+// compiled alone, so a text that only compiles once wrapped (such as "a)(b") is still refused with its
+// own error. The rename dialog's validity check uses this same compilation.
+std::expected<std::shared_ptr<const icu::RegexPattern>, Error>
+compileFind(std::string_view find, MatchLocation location, bool caseSensitive);
+
+// Replaces the first, the last or every match in `text` by the expanded template; nothing when there is
+// no match. Fails when matching runs past the time limit.
+std::expected<std::optional<icu::UnicodeString>, Error> replaceMatches(const icu::RegexPattern& pattern,
+                                                                       const icu::UnicodeString& text,
+                                                                       const icu::UnicodeString& template_,
+                                                                       ReplacementMode mode);
+
+} // namespace RenamingPattern

@@ -1,0 +1,125 @@
+// Text helpers for names held as UTF-8 bytes, on ICU's break iterators and normaliser.
+#include "Common/Renaming/UnicodeText.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/normalizer2.h>
+#include <unicode/utext.h>
+
+#include <memory>
+
+namespace UnicodeText {
+namespace {
+
+// Byte offsets of the grapheme-cluster boundaries, 0 and the length included. Working on a UTF-8 UText
+// keeps the offsets in bytes, so cuts never touch the bytes they keep.
+std::vector<std::size_t> characterBoundaries(std::string_view utf8) {
+    std::vector<std::size_t> boundaries{0};
+    if (utf8.empty()) {
+        return boundaries;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    UText* text = utext_openUTF8(nullptr, utf8.data(), int64_t(utf8.size()), &status);
+    std::unique_ptr<icu::BreakIterator> iterator(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getDefault(), status));
+    if (U_SUCCESS(status)) {
+        iterator->setText(text, status);
+    }
+    if (U_SUCCESS(status)) {
+        for (int32_t p = iterator->next(); p != icu::BreakIterator::DONE; p = iterator->next()) {
+            boundaries.push_back(std::size_t(p));
+        }
+    }
+    iterator.reset();
+    utext_close(text);
+    if (boundaries.back() != utf8.size()) {
+        // Only if ICU could not segment at all: treat the rest as one character rather than lose bytes.
+        boundaries.push_back(utf8.size());
+    }
+    return boundaries;
+}
+
+} // namespace
+
+bool isValidUtf8(std::string_view bytes) {
+    std::size_t i = 0;
+    const std::size_t n = bytes.size();
+    while (i < n) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length;
+        char32_t min;
+        char32_t value;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2, min = 0x80, value = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3, min = 0x800, value = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4, min = 0x10000, value = c & 0x07;
+        } else {
+            return false;
+        }
+        if (n - i < length) {
+            return false;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            const unsigned char t = static_cast<unsigned char>(bytes[i + k]);
+            if ((t & 0xC0) != 0x80) {
+                return false;
+            }
+            value = (value << 6) | (t & 0x3F);
+        }
+        if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+icu::UnicodeString toUnicode(std::string_view utf8) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), int32_t(utf8.size())));
+}
+
+std::string toUtf8(const icu::UnicodeString& text) {
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+std::vector<std::string> characters(std::string_view utf8) {
+    const auto boundaries = characterBoundaries(utf8);
+    std::vector<std::string> out;
+    out.reserve(boundaries.size() - 1);
+    for (std::size_t i = 1; i < boundaries.size(); ++i) {
+        out.emplace_back(utf8.substr(boundaries[i - 1], boundaries[i] - boundaries[i - 1]));
+    }
+    return out;
+}
+
+std::size_t characterCount(std::string_view utf8) {
+    return characterBoundaries(utf8).size() - 1;
+}
+
+std::string_view firstCharacters(std::string_view utf8, std::size_t count) {
+    const auto boundaries = characterBoundaries(utf8);
+    if (count + 1 >= boundaries.size()) {
+        return utf8;
+    }
+    return utf8.substr(0, boundaries[count]);
+}
+
+std::string nfc(std::string_view utf8) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status)) {
+        return std::string(utf8);
+    }
+    const icu::UnicodeString composed = normalizer->normalize(toUnicode(utf8), status);
+    return U_SUCCESS(status) ? toUtf8(composed) : std::string(utf8);
+}
+
+} // namespace UnicodeText

@@ -1,0 +1,115 @@
+// AutoExpiringCache: a keyed cache whose entries lapse a fixed time after they were stored, purged in
+// the background once it grows past a size.
+#pragma once
+
+#include "Platform/Threads.h"
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <semaphore>
+#include <unordered_map>
+#include <utility>
+
+template <typename Key, typename Value, typename Hash = std::hash<Key>>
+class AutoExpiringCache : public std::enable_shared_from_this<AutoExpiringCache<Key, Value, Hash>> {
+public:
+    // Monotonic, so that a change of the wall clock neither revives nor drops entries.
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    // Runs a purge off the caller's thread.
+    using Executor = std::function<void(std::function<void()>)>;
+
+    // Shared because a pending purge holds the cache weakly: a cache gone by the time the purge runs is
+    // left alone.
+    static std::shared_ptr<AutoExpiringCache> create(double timeToLive, std::size_t maxSize,
+                                                     Clock clock = &std::chrono::steady_clock::now,
+                                                     Executor executor = &Threads::runInBackground) {
+        return std::shared_ptr<AutoExpiringCache>(
+            new AutoExpiringCache(timeToLive, maxSize, std::move(clock), std::move(executor)));
+    }
+
+    AutoExpiringCache(const AutoExpiringCache&) = delete;
+    AutoExpiringCache& operator=(const AutoExpiringCache&) = delete;
+
+    double timeToLive() const { return m_timeToLive; }
+    std::size_t maxSize() const { return m_maxSize; }
+
+    // The value stored for the key while it has not expired. A lapsed entry is removed.
+    std::optional<Value> get(const Key& key) {
+        std::lock_guard guard(m_mutex);
+        const auto it = m_delegate.find(key);
+        if (it == m_delegate.end()) {
+            return std::nullopt;
+        }
+        if (!(it->second.expiration < m_clock())) {
+            return it->second.value;
+        }
+        m_delegate.erase(it);
+        return std::nullopt;
+    }
+
+    // Stores the value with a fresh lifetime, or with nothing removes the key's entry. Growing past
+    // maxSize starts a purge unless one is already running.
+    void set(const Key& key, std::optional<Value> value) {
+        bool grown = false;
+        {
+            std::lock_guard guard(m_mutex);
+            if (!value) {
+                m_delegate.erase(key);
+                return;
+            }
+            const auto expiration = m_clock() + m_lifetime;
+            m_delegate.insert_or_assign(key, CachedValue{std::move(*value), expiration});
+            grown = m_delegate.size() > m_maxSize;
+        }
+        if (grown && m_purgeLock.try_acquire()) {
+            std::weak_ptr<AutoExpiringCache> weak = this->shared_from_this();
+            m_executor([weak] {
+                if (auto cache = weak.lock()) {
+                    cache->purge();
+                }
+            });
+        }
+    }
+
+    // The number of entries, lapsed ones included.
+    std::size_t count() const {
+        std::lock_guard guard(m_mutex);
+        return m_delegate.size();
+    }
+
+private:
+    struct CachedValue {
+        Value value;
+        std::chrono::steady_clock::time_point expiration;
+    };
+
+    AutoExpiringCache(double timeToLive, std::size_t maxSize, Clock clock, Executor executor)
+        : m_timeToLive(timeToLive), m_maxSize(maxSize),
+          m_lifetime(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+              std::chrono::duration<double>(timeToLive))),
+          m_clock(std::move(clock)), m_executor(std::move(executor)) {}
+
+    // Removes every entry that has lapsed by the moment it is looked at, then lets the next purge start.
+    void purge() {
+        {
+            std::lock_guard guard(m_mutex);
+            std::erase_if(m_delegate,
+                          [this](const auto& entry) { return entry.second.expiration < m_clock(); });
+        }
+        m_purgeLock.release();
+    }
+
+    const double m_timeToLive;
+    const std::size_t m_maxSize;
+    const std::chrono::steady_clock::duration m_lifetime;
+    const Clock m_clock;
+    const Executor m_executor;
+    mutable std::mutex m_mutex;
+    std::unordered_map<Key, CachedValue, Hash> m_delegate;
+    // Held by a running purge, so that at most one runs at a time.
+    std::binary_semaphore m_purgeLock{1};
+};

@@ -1,0 +1,194 @@
+// AutoExpiringCache with an injected clock and executor: expiry at the boundary, renewal, the purge rule,
+// a purge outliving its cache, and stores, reads and purges racing on several threads.
+#include "Utilities/Cache.h"
+
+#include "Platform/Threads.h"
+
+#include <gtest/gtest.h>
+
+#include <QThreadPool>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Key {
+    int id = 0;
+    bool operator==(const Key&) const = default;
+};
+struct KeyHash {
+    std::size_t operator()(const Key& k) const noexcept { return std::hash<int>{}(k.id); }
+};
+struct Size {
+    long long bytes = 0;
+    bool operator==(const Size&) const = default;
+};
+
+using TestCache = AutoExpiringCache<Key, Size, KeyHash>;
+
+struct FakeClock {
+    std::shared_ptr<std::atomic<std::chrono::steady_clock::duration::rep>> offset =
+        std::make_shared<std::atomic<std::chrono::steady_clock::duration::rep>>(0);
+    void advance(std::chrono::steady_clock::duration by) { *offset += by.count(); }
+    TestCache::Clock clock() const {
+        return [offset = offset] {
+            return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(offset->load()));
+        };
+    }
+};
+
+// Keeps purges until the test runs them.
+struct ManualExecutor {
+    std::shared_ptr<std::vector<std::function<void()>>> tasks =
+        std::make_shared<std::vector<std::function<void()>>>();
+    TestCache::Executor executor() const {
+        return [tasks = tasks](std::function<void()> task) { tasks->push_back(std::move(task)); };
+    }
+    void runAll() {
+        auto pending = std::move(*tasks);
+        tasks->clear();
+        for (auto& task : pending) {
+            task();
+        }
+    }
+};
+
+struct CacheFixture : ::testing::Test {
+    FakeClock time;
+    ManualExecutor purges;
+    std::shared_ptr<TestCache> cache = TestCache::create(120.0, 100, time.clock(), purges.executor());
+};
+
+} // namespace
+
+TEST_F(CacheFixture, ValueLastsItsTimeToLiveAndNoLonger) {
+    cache->set(Key{1}, Size{10});
+    EXPECT_EQ(cache->get(Key{1}), Size{10});
+    time.advance(120s);
+    EXPECT_EQ(cache->get(Key{1}), Size{10}); // expiring now is not yet expired
+    EXPECT_EQ(cache->count(), 1u);
+    time.advance(1ns);
+    EXPECT_EQ(cache->get(Key{1}), std::nullopt);
+    EXPECT_EQ(cache->count(), 0u); // the read removed the lapsed entry
+}
+
+TEST_F(CacheFixture, WritingNothingRemovesAndUnknownKeysGiveNothing) {
+    EXPECT_EQ(cache->get(Key{7}), std::nullopt);
+    cache->set(Key{7}, Size{70});
+    cache->set(Key{8}, Size{80});
+    cache->set(Key{7}, std::nullopt);
+    EXPECT_EQ(cache->get(Key{7}), std::nullopt);
+    EXPECT_EQ(cache->get(Key{8}), Size{80});
+    EXPECT_EQ(cache->count(), 1u);
+    cache->set(Key{9}, std::nullopt); // removing an absent key is harmless
+    EXPECT_EQ(cache->count(), 1u);
+}
+
+TEST_F(CacheFixture, StoringAgainRenewsTheLifetime) {
+    cache->set(Key{1}, Size{10});
+    time.advance(100s);
+    cache->set(Key{1}, Size{11});
+    time.advance(100s); // 200 s after the first store, 100 s after the second
+    EXPECT_EQ(cache->get(Key{1}), Size{11});
+    time.advance(20s + 1ns);
+    EXPECT_EQ(cache->get(Key{1}), std::nullopt);
+}
+
+TEST_F(CacheFixture, GrowingPastMaxSizeStartsOnePurgeAtATime) {
+    for (int i = 0; i < 100; ++i) {
+        cache->set(Key{i}, Size{i});
+    }
+    cache->set(Key{0}, Size{0}); // replacing does not grow the cache
+    EXPECT_TRUE(purges.tasks->empty());
+
+    cache->set(Key{100}, Size{100});
+    EXPECT_EQ(purges.tasks->size(), 1u);
+    cache->set(Key{101}, Size{101}); // the first purge has not finished
+    cache->set(Key{102}, Size{102});
+    EXPECT_EQ(purges.tasks->size(), 1u);
+
+    purges.runAll(); // nothing has expired: nothing goes
+    EXPECT_EQ(cache->count(), 103u);
+    for (int i = 0; i <= 102; ++i) {
+        EXPECT_EQ(cache->get(Key{i}), Size{i});
+    }
+
+    cache->set(Key{103}, Size{103}); // the finished purge let the next one start
+    EXPECT_EQ(purges.tasks->size(), 1u);
+}
+
+TEST_F(CacheFixture, PurgeRemovesOnlyLapsedEntries) {
+    for (int i = 0; i < 60; ++i) {
+        cache->set(Key{i}, Size{i});
+    }
+    time.advance(60s);
+    for (int i = 60; i < 101; ++i) {
+        cache->set(Key{i}, Size{i});
+    }
+    ASSERT_EQ(purges.tasks->size(), 1u);
+    time.advance(60s + 1ns); // the first 60 have lapsed, the other 41 have not
+    purges.runAll();
+    EXPECT_EQ(cache->count(), 41u);
+    EXPECT_EQ(cache->get(Key{59}), std::nullopt);
+    EXPECT_EQ(cache->get(Key{60}), Size{60});
+}
+
+TEST(Cache, PurgeOfADestroyedCacheDoesNothing) {
+    static std::atomic<int> alive{0};
+    struct Counted {
+        Counted() { ++alive; }
+        Counted(const Counted&) { ++alive; }
+        ~Counted() { --alive; }
+    };
+    ManualExecutor purges;
+    FakeClock time;
+    {
+        auto cache =
+            AutoExpiringCache<int, Counted>::create(120.0, 1, time.clock(), [&](std::function<void()> task) {
+                purges.tasks->push_back(std::move(task));
+            });
+        cache->set(1, Counted{});
+        cache->set(2, Counted{});
+        ASSERT_EQ(purges.tasks->size(), 1u);
+    }
+    EXPECT_EQ(alive.load(), 0);
+    purges.runAll();
+}
+
+TEST(Cache, StoresReadsAndPurgesOnSeveralThreads) {
+    std::atomic<int> purgesStarted{0};
+    auto cache = TestCache::create(0.0005, 16, &std::chrono::steady_clock::now,
+                                   [&purgesStarted](std::function<void()> task) {
+                                       ++purgesStarted;
+                                       Threads::runInBackground(std::move(task));
+                                   });
+    constexpr int kThreads = 4;
+    constexpr int kKeys = 64;
+    std::atomic<int> wrongValues{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 20000; ++i) {
+                const int id = (i * 7 + t) % kKeys;
+                if (i % 11 == 0) {
+                    cache->set(Key{id}, std::nullopt);
+                } else if (i % 2 == 0) {
+                    cache->set(Key{id}, Size{id * 1000 + t});
+                } else if (auto value = cache->get(Key{id}); value && value->bytes / 1000 != id) {
+                    ++wrongValues;
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    Threads::fileWorkPool().waitForDone();
+    EXPECT_EQ(wrongValues.load(), 0);
+    EXPECT_GT(purgesStarted.load(), 0);
+    EXPECT_LE(cache->count(), std::size_t(kKeys));
+}
