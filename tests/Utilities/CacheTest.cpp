@@ -2,13 +2,12 @@
 // a purge outliving its cache, and stores, reads and purges racing on several threads.
 #include "Utilities/Cache.h"
 
-#include "Platform/Threads.h"
+#include "Support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
-#include <QThreadPool>
-
 #include <atomic>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -160,12 +159,14 @@ TEST(Cache, PurgeOfADestroyedCacheDoesNothing) {
 }
 
 TEST(Cache, StoresReadsAndPurgesOnSeveralThreads) {
-    std::atomic<int> purgesStarted{0};
-    auto cache = TestCache::create(0.0005, 16, &std::chrono::steady_clock::now,
-                                   [&purgesStarted](std::function<void()> task) {
-                                       ++purgesStarted;
-                                       Threads::runInBackground(std::move(task));
-                                   });
+    // Purges on plain threads: Qt's pool synchronises through futexes ThreadSanitizer cannot see.
+    std::mutex purgeThreadsMutex;
+    std::vector<std::thread> purgeThreads;
+    auto cache =
+        TestCache::create(0.0005, 16, &std::chrono::steady_clock::now, [&](std::function<void()> task) {
+            std::lock_guard guard(purgeThreadsMutex);
+            purgeThreads.emplace_back(std::move(task));
+        });
     constexpr int kThreads = 4;
     constexpr int kKeys = 64;
     std::atomic<int> wrongValues{0};
@@ -187,8 +188,20 @@ TEST(Cache, StoresReadsAndPurgesOnSeveralThreads) {
     for (auto& thread : threads) {
         thread.join();
     }
-    Threads::fileWorkPool().waitForDone();
+    std::lock_guard guard(purgeThreadsMutex);
+    for (auto& thread : purgeThreads) {
+        thread.join();
+    }
     EXPECT_EQ(wrongValues.load(), 0);
-    EXPECT_GT(purgesStarted.load(), 0);
+    EXPECT_FALSE(purgeThreads.empty());
     EXPECT_LE(cache->count(), std::size_t(kKeys));
+}
+
+TEST(Cache, DefaultExecutorPurgesInTheBackground) {
+    auto cache = AutoExpiringCache<int, int>::create(0.0, 2);
+    for (int i = 0; i < 3; ++i) {
+        cache->set(i, i);
+    }
+    // Every entry lapses at once; the purge on the file-work pool removes them without a read.
+    EXPECT_TRUE(waitUntil([&] { return cache->count() == 0; }, std::chrono::milliseconds(2000)));
 }
