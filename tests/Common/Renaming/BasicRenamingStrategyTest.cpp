@@ -228,6 +228,10 @@ const std::vector<ApplyCase>& applyCases() {
          gives("<><b>")},
         {"group above the count is empty", {.name = replace("(a)", "<$5>")}, "a", gives("<>")},
         {"digits only as far as a group exists", {.name = replace("(a)", "$12")}, "a", gives("a2")},
+        {"two digits when that group exists",
+         {.name = replace("(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)(l)", "$12$1")},
+         "abcdefghijkl",
+         gives("la")},
         {"$ without a digit is itself", {.name = replace("a", "$x$")}, "a", gives("$x$")},
         {"backslash quotes the next character", {.name = replace("a", "\\$1\\\\")}, "a", gives("$1\\")},
         {"final backslash quotes nothing", {.name = replace("a", "b\\")}, "a", gives("b")},
@@ -322,10 +326,13 @@ TEST(BasicRenamingStrategy, ApplyTable) {
         SCOPED_TRACE(c.label);
         const auto result = c.rule.build().apply(c.name);
         if (c.expected.name) {
-            ASSERT_TRUE(result.has_value()) << result.error().logText();
-            EXPECT_EQ(*result, *c.expected.name);
+            EXPECT_EQ(result.value_or("<failed: " + (result ? "" : result.error().logText()) + ">"),
+                      *c.expected.name);
         } else {
-            ASSERT_FALSE(result.has_value()) << *result;
+            if (result.has_value()) {
+                ADD_FAILURE() << "expected a failure, got " << *result;
+                continue;
+            }
             EXPECT_EQ(result.error().domain, c.expected.domain);
             EXPECT_EQ(result.error().code, c.expected.code) << result.error().logText();
             EXPECT_FALSE(result.error().text.empty());
