@@ -7,7 +7,9 @@
 #include <QProcessEnvironment>
 
 #include <csignal>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 #include <sys/time.h>
 
@@ -145,28 +147,41 @@ TEST(Startup, RemovesOnlyItsOwnLogFilesOlderThanTheirDaysKept) {
     }
 }
 
-TEST(Startup, WithoutUsableLogFoldersItStillStartsAndLogsToTheConsoleOnly) {
+TEST(Startup, WithoutUsableLogFilesItStillStartsAndLogsToTheConsoleOnly) {
     const struct {
         const char* what;
-        bool bundleIsAFile;
+        std::function<void(const std::string& data, QProcessEnvironment& env)> prepare;
         std::string failureLine;
     } cases[] = {
-        {"bundle folder is a regular file", true,
+        {"bundle folder is a regular file",
+         [](const std::string& data, QProcessEnvironment&) {
+             fs::create_directories(data);
+             writeFile(data + "/org.vantrel.Vantrel", "not a folder");
+         },
          "[ERROR] unable to create log directories. Not a directory\n"},
-        {"no HOME and no XDG_DATA_HOME", false, "[ERROR] unable to create log directories. "},
+        {"no HOME and no XDG_DATA_HOME",
+         [](const std::string&, QProcessEnvironment& env) {
+             env.remove("HOME");
+             env.remove("XDG_DATA_HOME");
+         },
+         "[ERROR] unable to create log directories. "},
+        {"today's full log file name taken by a folder",
+         [](const std::string& data, QProcessEnvironment&) {
+             // The tests run in UTC (TZ is inherited), so today's file name is the UTC date.
+             const time_t now = ::time(nullptr);
+             struct tm utc {};
+             ::gmtime_r(&now, &utc);
+             char name[32];
+             std::strftime(name, sizeof name, "Vantrel_%Y-%m-%d.log", &utc);
+             fs::create_directories(data + kLogs + "/full/" + name);
+         },
+         "[ERROR] unable to create log directories. "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TestEnvironment environment;
         auto env = appEnvironment();
-        if (c.bundleIsAFile) {
-            const std::string data = std::getenv("XDG_DATA_HOME");
-            fs::create_directories(data);
-            writeFile(data + "/org.vantrel.Vantrel", "not a folder");
-        } else {
-            env.remove("HOME");
-            env.remove("XDG_DATA_HOME");
-        }
+        c.prepare(std::getenv("XDG_DATA_HOME"), env);
         RunningApp app(env);
         ASSERT_TRUE(waitUntil([&] { return contains(app.standardError(), "Application startup complete"); },
                               kStartTimeout))
@@ -175,7 +190,7 @@ TEST(Startup, WithoutUsableLogFoldersItStillStartsAndLogsToTheConsoleOnly) {
         app.stopWith(SIGTERM);
         EXPECT_TRUE(contains(app.standardError(), "applicationWillTerminate"));
         for (const auto& entry : fs::recursive_directory_iterator(environment.root())) {
-            EXPECT_FALSE(entry.path().extension() == ".log") << entry.path();
+            EXPECT_FALSE(entry.is_regular_file() && entry.path().extension() == ".log") << entry.path();
         }
     }
 }
