@@ -27,7 +27,7 @@ public:
     // Builds the window on the first call, then shows it in front. Any thread: the work runs on the main
     // thread. Nothing happens once the window has closed.
     void showWindow();
-    // Closes the window as the user would.
+    // Closes the window as the user would; main thread.
     void close();
 
     // The window, once loaded; main thread only.
