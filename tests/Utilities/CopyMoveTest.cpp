@@ -199,6 +199,26 @@ TEST(Copy, AnUnreadableItemFailsTheCopyForAnotherUserAndLeavesNothing) {
     EXPECT_FALSE(isThere(env.path("target/copy")));
 }
 
+TEST(Copy, AFailedCopyRemovesEvenTheReadOnlyFoldersItMade) {
+    TestEnvironment env;
+    ASSERT_EQ(::chmod(env.root().c_str(), 0755), 0);
+    ::mkdir(env.path("folder").c_str(), 0755);
+    // Several read-only folders, so that some are listed (and copied) before the socket fails the copy.
+    for (int i = 0; i < 8; ++i) {
+        const std::string sub = env.path("folder/readOnly" + std::to_string(i));
+        ::mkdir(sub.c_str(), 0755);
+        writeFile(sub + "/file", "f");
+        ::chmod(sub.c_str(), 0555);
+    }
+    makeSocket(env.path("folder/socket"));
+    ::mkdir(env.path("target").c_str(), 0777);
+    ::chmod(env.path("target").c_str(), 0777);
+    const QString output = runAsOtherUser({"copy", QString::fromStdString(env.path("folder")),
+                                           QString::fromStdString(env.path("target/copy"))});
+    EXPECT_EQ(output.toStdString(), "result=" + std::to_string(ENOTSUP) + "\n");
+    EXPECT_FALSE(isThere(env.path("target/copy")));
+}
+
 TEST(Move, RenamesInTheSameFolderAndMovesFoldersGivenWithAFinalSeparator) {
     TestEnvironment env;
     writeFile(env.path("old"), "contents");
