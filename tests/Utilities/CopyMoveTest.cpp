@@ -376,3 +376,27 @@ TEST_F(CrossDeviceMove, AFailedCopyKeepsTheSourceAndLeavesNoDestination) {
     EXPECT_TRUE(isThere(m_shm + "/folder/socket"));
     EXPECT_FALSE(isThere(m_env.path("folder")));
 }
+
+TEST_F(CrossDeviceMove, RefusesAFolderHoldingAnotherMount) {
+    ::mkdir((m_shm + "/other").c_str(), 0755);
+    for (const bool bind : {false, true}) {
+        SCOPED_TRACE(bind ? "bind mount of the same file system" : "another file system");
+        const std::string folder = m_shm + (bind ? "/withBind" : "/withTmpfs");
+        ::mkdir(folder.c_str(), 0755);
+        writeFile(folder + "/file", "f");
+        ::mkdir((folder + "/mounted").c_str(), 0755);
+        FileSystemTestSupport::ScopedMount mount(folder + "/mounted",
+                                                 bind ? m_shm + "/other" : std::string());
+        if (!mount.made()) {
+            GTEST_SKIP() << "this process may not mount file systems";
+        }
+        writeFile(folder + "/mounted/inside", "i");
+        const std::string to = m_env.path(bind ? "withBind" : "withTmpfs");
+        const auto moved = fs().move(Path(folder), Path(to));
+        ASSERT_FALSE(moved.has_value());
+        EXPECT_EQ(moved.error().code, EXDEV);
+        EXPECT_EQ(readFile(folder + "/file"), "f");
+        EXPECT_EQ(readFile(folder + "/mounted/inside"), "i");
+        EXPECT_FALSE(isThere(to));
+    }
+}
