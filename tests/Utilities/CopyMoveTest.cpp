@@ -4,6 +4,8 @@
 #include "Support/TestEnvironment.h"
 #include "Utilities/FileSystem.h"
 
+#include "Platform/Log.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -217,6 +219,38 @@ TEST(Copy, AFailedCopyRemovesEvenTheReadOnlyFoldersItMade) {
                                            QString::fromStdString(env.path("target/copy"))});
     EXPECT_EQ(output.toStdString(), "result=" + std::to_string(ENOTSUP) + "\n");
     EXPECT_FALSE(isThere(env.path("target/copy")));
+}
+
+TEST(CopyAndMove, AnAttributeTheDestinationRejectsIsDroppedByACopyAndFailsAMove) {
+    TestEnvironment env;
+    if (!env.supportsUserXattrs()) {
+        GTEST_SKIP() << "the temporary folder takes no user.* extended attributes";
+    }
+    const std::string ramfs = env.path("ramfs");
+    ::mkdir(ramfs.c_str(), 0755);
+    FileSystemTestSupport::ScopedMount mount(ramfs, std::string(), "ramfs"); // keeps no extended attributes
+    if (!mount.made()) {
+        GTEST_SKIP() << "this process may not mount file systems";
+    }
+    writeFile(env.path("file"), "contents");
+    ASSERT_EQ(::setxattr(env.path("file").c_str(), "user.note", "kept", 4, 0), 0);
+
+    std::vector<Log::Captured> lines;
+    Log::setCapture(&lines);
+    const auto copied = fs().copy(Path(env.path("file")), Path(ramfs + "/copy"));
+    Log::setCapture(nullptr);
+    EXPECT_FALSE(copied.has_value());
+    EXPECT_EQ(readFile(ramfs + "/copy"), "contents");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].severity, Severity::warning);
+    EXPECT_NE(lines[0].message.find("name=user.note"), std::string::npos);
+
+    const auto moved = fs().move(Path(env.path("file")), Path(ramfs + "/moved"));
+    ASSERT_FALSE(moved.has_value());
+    EXPECT_EQ(moved.error().code, EOPNOTSUPP);
+    EXPECT_EQ(readFile(env.path("file")), "contents");
+    EXPECT_EQ(xattr(env.path("file"), "user.note"), "kept");
+    EXPECT_FALSE(isThere(ramfs + "/moved"));
 }
 
 TEST(Move, RenamesInTheSameFolderAndMovesFoldersGivenWithAFinalSeparator) {

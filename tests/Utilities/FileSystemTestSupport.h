@@ -45,10 +45,12 @@ namespace FileSystemTestSupport {
 // A mount made for one test and undone when it ends; `made()` is false where we may not mount.
 class ScopedMount {
 public:
-    // A fresh tmpfs at `target`, or with `bindSource`, that folder bound there.
-    explicit ScopedMount(const std::string& target, const std::string& bindSource = {}) : m_target(target) {
+    // A fresh file system of `type` at `target`, or with `bindSource`, that folder bound there.
+    explicit ScopedMount(const std::string& target, const std::string& bindSource = {},
+                         const char* type = "tmpfs")
+        : m_target(target) {
         const int result = bindSource.empty()
-                               ? ::mount("vantrel-test", target.c_str(), "tmpfs", 0, "size=1m")
+                               ? ::mount("vantrel-test", target.c_str(), type, 0, nullptr)
                                : ::mount(bindSource.c_str(), target.c_str(), nullptr, MS_BIND, nullptr);
         m_made = result == 0;
     }
