@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -138,6 +139,41 @@ TEST(Copy, CopiesAFolderWholeWithLinksModesTimesAndAttributes) {
     if (!attributes) {
         GTEST_SKIP() << "the temporary folder takes no user.* attributes; they were not checked";
     }
+}
+
+TEST(Copy, KeepsAccessControlLists) {
+    TestEnvironment env;
+    writeFile(env.path("file"), "x");
+    ::mkdir(env.path("folder").c_str(), 0755);
+    // The kernel's form of an access list: version 2, then {tag, permissions, id} entries in order.
+    auto entry = [](std::uint16_t tag, std::uint16_t permissions, std::uint32_t id) {
+        std::string bytes(8, '\0');
+        for (int i = 0; i < 2; ++i) {
+            bytes[std::size_t(i)] = char(tag >> (8 * i));
+            bytes[std::size_t(2 + i)] = char(permissions >> (8 * i));
+        }
+        for (int i = 0; i < 4; ++i) {
+            bytes[std::size_t(4 + i)] = char(id >> (8 * i));
+        }
+        return bytes;
+    };
+    const std::string acl = std::string("\x02\0\0\0", 4) + entry(0x01, 6, ~0u) + entry(0x02, 4, 4242) +
+                            entry(0x04, 4, ~0u) + entry(0x10, 4, ~0u) + entry(0x20, 0, ~0u);
+    for (const char* item : {"file", "folder"}) {
+        if (::setxattr(env.path(item).c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
+            GTEST_SKIP() << "the temporary folder keeps no access control lists: " << std::strerror(errno);
+        }
+    }
+    ASSERT_EQ(::setxattr(env.path("folder").c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0),
+              0);
+    for (const char* item : {"file", "folder"}) {
+        SCOPED_TRACE(item);
+        const std::string copy = env.path(std::string(item) + "Copy");
+        ASSERT_FALSE(fs().copy(Path(env.path(item)), Path(copy)).has_value());
+        EXPECT_EQ(xattr(copy, "system.posix_acl_access"), acl);
+        EXPECT_EQ(statOf(copy).st_mode & 07777, statOf(env.path(item)).st_mode & 07777);
+    }
+    EXPECT_EQ(xattr(env.path("folderCopy"), "system.posix_acl_default"), acl);
 }
 
 TEST(Copy, CopiesALinkAsALink) {
