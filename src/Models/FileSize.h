@@ -1,0 +1,16 @@
+// The size of an item: the bytes it holds and the bytes it occupies on disk.
+#pragma once
+
+#include <cstdint>
+
+struct FileSize {
+    std::int64_t actual = -1;
+    std::int64_t allocated = -1;
+
+    // Both counts -1: the size is not known.
+    static const FileSize Unknown;
+
+    bool operator==(const FileSize&) const = default;
+};
+
+inline constexpr FileSize FileSize::Unknown{-1, -1};
