@@ -65,7 +65,7 @@ public:
             m_delegate.insert_or_assign(key, CachedValue{std::move(*value), expiration});
             grown = m_delegate.size() > m_maxSize;
         }
-        if (grown && m_purgeLock.try_acquire()) {
+        if (grown && m_lock.try_acquire()) {
             std::weak_ptr<AutoExpiringCache> weak = this->shared_from_this();
             m_executor([weak] {
                 if (auto cache = weak.lock()) {
@@ -100,7 +100,7 @@ private:
             std::erase_if(m_delegate,
                           [this](const auto& entry) { return entry.second.expiration < m_clock(); });
         }
-        m_purgeLock.release();
+        m_lock.release();
     }
 
     const double m_timeToLive;
@@ -111,5 +111,5 @@ private:
     mutable std::mutex m_mutex;
     std::unordered_map<Key, CachedValue, Hash> m_delegate;
     // Held by a running purge, so that at most one runs at a time.
-    std::binary_semaphore m_purgeLock{1};
+    std::binary_semaphore m_lock{1};
 };

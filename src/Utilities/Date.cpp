@@ -99,6 +99,10 @@ icu::DateFormat::EStyle icuStyle(DateStyle style) {
 } // namespace
 
 QString Date::string(DateStyle dateStyle, DateStyle timeStyle) const {
+    // Asked for neither part, ICU falls back to a fixed pattern of its own; the text is empty instead.
+    if (dateStyle == DateStyle::none && timeStyle == DateStyle::none) {
+        return {};
+    }
     std::unique_ptr<icu::DateFormat> format(
         icu::DateFormat::createDateTimeInstance(icuStyle(dateStyle), icuStyle(timeStyle)));
     if (!format) {

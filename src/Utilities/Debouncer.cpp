@@ -38,7 +38,7 @@ void Debouncer::renewInterval() {
 }
 
 void Debouncer::handleTimer(QTimer* timer) {
-    if (timer != m_timer.get() || timer->isActive()) {
+    if (!timer || timer != m_timer.get() || timer->isActive()) {
         return;
     }
     // Taken out before it runs, so that a handler set while it runs is kept. Nothing touches the

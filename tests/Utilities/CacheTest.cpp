@@ -1,10 +1,14 @@
 // AutoExpiringCache with an injected clock and executor: expiry at the boundary, renewal, the purge rule,
-// a purge outliving its cache, and stores, reads and purges racing on several threads.
+// a purge outliving its cache, stores, reads and purges racing on several threads, and the shared
+// folder-size cache.
 #include "Utilities/Cache.h"
+#include "Utilities/FileSizeCache.h"
 
 #include "Support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include <QThreadPool>
 
 #include <atomic>
 #include <mutex>
@@ -204,4 +208,34 @@ TEST(Cache, DefaultExecutorPurgesInTheBackground) {
     }
     // Every entry lapses at once; the purge on the file-work pool removes them without a read.
     EXPECT_TRUE(waitUntil([&] { return cache->count() == 0; }, std::chrono::milliseconds(2000)));
+}
+
+TEST(FolderSizeCache, OneSharedCacheOfSizesByPathBytes) {
+    FileSizeCache& cache = folderSizeCache();
+    EXPECT_EQ(&cache, &folderSizeCache());
+    EXPECT_EQ(cache.timeToLive(), 120.0);
+    EXPECT_EQ(cache.maxSize(), 100u);
+
+    const Path folder("/folder-size-cache-test/a/");
+    cache.set(folder, FileSize{4096, 8192});
+    EXPECT_EQ(cache.get(Path("/folder-size-cache-test/a/")), (FileSize{4096, 8192}));
+    EXPECT_EQ(cache.get(Path("/folder-size-cache-test/a")), std::nullopt); // another key: other bytes
+    cache.set(folder, FileSize::Unknown);
+    EXPECT_EQ(cache.get(folder), FileSize::Unknown);
+
+    // Past 100 entries the purges on the file-work pool find nothing lapsed and keep everything.
+    std::vector<Path> folders;
+    for (int i = 0; i < 150; ++i) {
+        folders.emplace_back("/folder-size-cache-test/" + std::to_string(i) + "/");
+        cache.set(folders.back(), FileSize{i, i});
+    }
+    Threads::fileWorkPool().waitForDone();
+    for (int i = 0; i < 150; ++i) {
+        EXPECT_EQ(cache.get(folders[std::size_t(i)]), (FileSize{i, i}));
+    }
+    for (const Path& path : folders) {
+        cache.set(path, std::nullopt);
+    }
+    cache.set(folder, std::nullopt);
+    EXPECT_EQ(cache.get(folder), std::nullopt);
 }

@@ -70,6 +70,7 @@ TEST(Date, TextTakesTheCallersStyles) {
     EXPECT_EQ(kJanuaryFifth.string(DateStyle::none, DateStyle::short_), QString::fromUtf8("3:04\u202fPM"));
     EXPECT_EQ(kJanuaryFifth.string(DateStyle::long_, DateStyle::none), QString("January 5, 2021"));
     EXPECT_EQ(kJanuaryFifth.string(DateStyle::full, DateStyle::none), QString("Tuesday, January 5, 2021"));
+    EXPECT_EQ(kJanuaryFifth.string(DateStyle::none, DateStyle::none), QString());
 }
 
 TEST(Date, ComponentsAroundTheYearBoundary) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QTimer>
 
 using namespace std::chrono_literals;
 
@@ -46,6 +47,22 @@ TEST(Debouncer, ClearedOrNeverSetHandlerNeverRuns) {
     neverSet.renewInterval();
     processEventsFor(200ms);
     EXPECT_EQ(runs, 0);
+}
+
+TEST(Debouncer, AForeignTimerIsIgnored) {
+    TestEnvironment env;
+    Debouncer idle(0.05); // no timer of its own yet
+    idle.handleTimer(nullptr);
+    Debouncer debouncer(0.05);
+    int runs = 0;
+    debouncer.setHandler([&] { ++runs; });
+    QTimer foreign;
+    debouncer.handleTimer(&foreign);
+    debouncer.handleTimer(nullptr);
+    EXPECT_EQ(runs, 0);
+    EXPECT_TRUE(debouncer.handler());
+    ASSERT_TRUE(waitUntil([&] { return runs == 1; }, 2000ms));
+    EXPECT_FALSE(debouncer.handler());
 }
 
 TEST(Debouncer, HandlerSetWhileOneRunsIsKept) {

@@ -1,4 +1,4 @@
-// Local users and groups: file order, the "_" rule, NIS entries, and the unreadable-file path.
+// Local users and groups: file order, the "_" rule, nameless and NIS entries, and the unreadable-file path.
 #include "Utilities/SystemInfo.h"
 
 #include "Platform/Log.h"
@@ -36,8 +36,10 @@ TEST(SystemInfo, UsersKeepFileOrderWithoutServiceAccounts) {
                     "root:x:0:0:root:/root:/bin/bash\n"
                     "+nisuser::::::\n"
                     "-blocked::::::\n"
+                    ":x:5:5:no name:/:/bin/sh\n"
+                    "not an entry\n"
                     "build_bot:x:1001:1001::/home/build_bot:/bin/sh\n"
-                    "alice:x:1000:1000:Alice:/home/alice:/bin/bash\n");
+                    "alice:x:1000:1000:Alice:/home/alice:/bin/bash"); // no final line break
     CaptureScope capture;
     EXPECT_THAT(allUsers(file), ::testing::Optional(ElementsAre("root", "build_bot", "alice")));
     EXPECT_THAT(capture.messages(Severity::verbose),
