@@ -1,0 +1,32 @@
+// Status, listing and creation of file-system items on path bytes.
+#pragma once
+
+#include "Platform/Error.h"
+#include "Platform/Xattr.h"
+
+#include <expected>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace Platform {
+
+// statx with the basic fields and the birth time (check stx_mask for STATX_BTIME).
+std::expected<struct ::statx, Error> statItem(const std::string& path, Links links = Links::follow);
+
+// Whether something is there, following links (a dangling link is not).
+bool itemExists(const std::string& path);
+// Whether the item, following links, is a folder.
+bool isFolder(const std::string& path);
+
+// The names in a folder, hidden ones included, "." and ".." not; in the order the system gives them.
+std::expected<std::vector<std::string>, Error> folderEntryNames(const std::string& path);
+// The same for an open folder, read from its start; the descriptor stays open.
+std::expected<std::vector<std::string>, Error> folderEntryNames(int folderFd);
+
+// An empty regular file, made only if nothing is there.
+std::expected<void, Error> createEmptyFile(const std::string& path);
+// The folder and every missing folder above it; an existing folder is no failure.
+std::expected<void, Error> createFolders(const std::string& path);
+
+} // namespace Platform
