@@ -299,7 +299,7 @@ const std::vector<ApplyCase>& applyCases() {
         {"result .", {.name = deletion({"a"})}, "a.", failsAsName()},
         {"empty result", {.name = deletion({"a"})}, "aaa", failsAsName()},
         {"result with NUL", {.name = replace("x", std::string("a\0b", 3))}, "x", failsAsName()},
-        {"result of 256 bytes", {.prefix = std::string(252, 'p')}, "a.txt", failsAsName()},
+        {"result of 256 bytes", {.prefix = std::string(251, 'p')}, "a.txt", failsAsName()},
         {"result of 255 bytes",
          {.prefix = std::string(250, 'p')},
          "a.txt",

@@ -284,6 +284,25 @@ TEST(RenameDialogState, RuleCarriesTheDialogsSettings) {
     EXPECT_EQ(pairs->maxLength, std::nullopt);
 }
 
+TEST(RenameDialogState, ItemsStayAsOpenedThroughEveryEvent) {
+    // A name that is not UTF-8 and a folder entry with its final "/" must come through byte for byte.
+    const std::vector<Path> items{Path("/tmp/r\xe9sum\xe9.txt"), Path("/tmp/folder/"), Path("/tmp/a")};
+    const S state = folded(
+        {event<S::NameChangeModeUpdated>(ChangeMode::delete_(true)), event<S::PatternUpdated>("a"),
+         event<S::ReplacementValueUpdated>("b"), event<S::ReplacementModeChanged>(ReplacementMode::last),
+         event<S::MatchLocationsChanged>(MatchLocation::end), event<S::PrefixChanged>(true, "p"),
+         event<S::SuffixChanged>(false, ""), event<S::TrimNameToggled>(true),
+         event<S::MaxNameLengthUpdated>(12), event<S::CaseFormatChanged>(CaseFormat::lower),
+         event<S::CaseSensitivityToggled>(false), event<S::ExtensionPreservationChanged>(false)},
+        S(items));
+    EXPECT_EQ(state.items, items);
+    EXPECT_EQ(state.items[0].path(), "/tmp/r\xe9sum\xe9.txt");
+
+    auto store = Store<S>::create(S(items));
+    store->dispatchEvent<S::NameChangeModeUpdated>(ChangeMode::none());
+    EXPECT_EQ(store->state().items, items);
+}
+
 TEST(RenameDialogState, FoldsInTheStoreAndIgnoresOtherEvents) {
     struct Other : StoreEvent {};
     auto store = Store<S>::create();
