@@ -50,7 +50,8 @@ public:
     };
     using Value = std::variant<Contains, StartsWith, EndsWith, Is, Matches, Length>;
 
-    NameSearchOption() = default;
+    // An empty `contains` joined by `and`.
+    NameSearchOption();
     NameSearchOption(Value value) : m_value(std::move(value)) {}
     template <typename Case>
     requires std::is_constructible_v<Value, Case> NameSearchOption(Case payload)
@@ -69,6 +70,8 @@ public:
 private:
     Value m_value;
 };
+
+inline NameSearchOption::NameSearchOption() : m_value(Contains{}) {}
 
 template <> struct std::hash<NameSearchOption> {
     std::size_t operator()(const NameSearchOption& option) const noexcept { return option.hash(); }
