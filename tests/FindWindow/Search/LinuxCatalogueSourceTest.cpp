@@ -320,3 +320,17 @@ TEST(LinuxCatalogueSource, WalksBelowTheLongestPathAndReportsWhatItCannotName) {
     }
     removeAt(AT_FDCWD, (r.root + "/" + level).c_str());
 }
+
+TEST(LinuxCatalogueSource, ListsAFolderOnAnotherDeviceWithoutOpeningIt) {
+    TestEnvironment environment;
+    struct stat dev, pts, ptmx;
+    if (::stat("/dev", &dev) != 0 || ::stat("/dev/pts", &pts) != 0 || ::lstat("/dev/pts/ptmx", &ptmx) != 0 ||
+        dev.st_dev == pts.st_dev) {
+        GTEST_SKIP() << "needs /dev/pts/ptmx on a device of its own, under /dev";
+    }
+    SearchDescriptor criteria = withContents();
+    criteria.name = {true, NameSearchOption::Contains{{"pt"}}, false};
+    const auto found = runSearch("/dev", criteria).paths();
+    EXPECT_TRUE(found.count("/dev/pts/"));
+    EXPECT_FALSE(found.count("/dev/pts/ptmx"));
+}
