@@ -1,0 +1,4 @@
+// How the terms of a name criterion are joined.
+#pragma once
+
+enum class BooleanOperator { and_, or_ };
