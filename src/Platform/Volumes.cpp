@@ -3,8 +3,8 @@
 
 #include "Platform/Files.h"
 
-#include <dirent.h>
 #include <cstdio>
+#include <dirent.h>
 #include <memory>
 #include <sstream>
 #include <stdlib.h>
