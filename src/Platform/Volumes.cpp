@@ -3,8 +3,8 @@
 
 #include "Platform/Files.h"
 
+#include <cstdio>
 #include <dirent.h>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <stdlib.h>
@@ -74,6 +74,24 @@ std::optional<std::string> resolved(const std::string& path) {
     return out;
 }
 
+// The path with every link above the item resolved, the item itself kept: a link is on its own volume,
+// whatever volume its target is on.
+std::optional<std::string> resolvedKeepingLastLink(std::string path) {
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    const std::size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (slash == std::string::npos || name.empty() || name == "." || name == "..") {
+        return resolved(path);
+    }
+    auto parent = resolved(slash == 0 ? "/" : path.substr(0, slash));
+    if (!parent) {
+        return std::nullopt;
+    }
+    return (*parent == "/" ? "" : *parent) + "/" + name;
+}
+
 bool isAtOrBelow(const std::string& path, const std::string& mountPoint) {
     if (mountPoint == "/") {
         return true;
@@ -110,9 +128,21 @@ std::optional<std::string> labelOf(const MountEntry& mount, const std::string& l
 
 std::vector<MountEntry> readMountInfo(const std::string& file) {
     std::vector<MountEntry> entries;
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line)) {
+    // "e": close-on-exec, which std::ifstream cannot ask for.
+    std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(file.c_str(), "re"), std::fclose);
+    if (!in) {
+        return entries;
+    }
+    struct Buffer {
+        char* data = nullptr;
+        std::size_t capacity = 0;
+        ~Buffer() { std::free(data); }
+    } buffer;
+    for (ssize_t length; (length = ::getline(&buffer.data, &buffer.capacity, in.get())) >= 0;) {
+        std::string line(buffer.data, std::size_t(length));
+        if (!line.empty() && line.back() == '\n') {
+            line.pop_back();
+        }
         std::istringstream fields(line);
         std::string id, parent, device, root, mountPoint, options;
         if (!(fields >> id >> parent >> device >> root >> mountPoint >> options)) {
@@ -142,9 +172,9 @@ std::vector<MountEntry> readMountInfo(const std::string& file) {
 }
 
 std::optional<MountEntry> mountContaining(const std::string& path, const std::string& mountInfoFile) {
-    const auto real = resolved(path);
+    const auto real = resolvedKeepingLastLink(path);
     struct stat st {};
-    if (!real || ::stat(real->c_str(), &st) != 0) {
+    if (!real || ::lstat(real->c_str(), &st) != 0) {
         return std::nullopt;
     }
     const std::vector<MountEntry> entries = readMountInfo(mountInfoFile);
