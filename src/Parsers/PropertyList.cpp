@@ -35,24 +35,6 @@ int hexDigit(char c) {
     return -1;
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 class TextReader {
 public:
     explicit TextReader(std::string_view text) : m_text(text) {}
@@ -139,7 +121,7 @@ private:
                 return std::nullopt;
             }
             ++m_at;
-            dictionary.entries.emplace_back(std::move(*key), std::move(*value));
+            dictionary.entries.push_back({std::move(*key), std::move(*value)});
         }
     }
 
@@ -378,20 +360,20 @@ struct Describer {
         out += ')';
     }
     void operator()(const PlistDictionary& dictionary) const {
-        std::vector<const std::pair<std::string, PlistValue>*> sorted;
+        std::vector<const PlistEntry*> sorted;
         sorted.reserve(dictionary.entries.size());
         for (const auto& entry : dictionary.entries) {
             sorted.push_back(&entry);
         }
-        std::stable_sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->first < b->first; });
+        std::stable_sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->key < b->key; });
         out += '{';
         for (std::size_t i = 0; i < sorted.size(); ++i) {
             if (i) {
                 out += ' ';
             }
-            describeString(sorted[i]->first, out);
+            describeString(sorted[i]->key, out);
             out += " = ";
-            describe(sorted[i]->second, out);
+            describe(sorted[i]->value, out);
             out += ';';
         }
         out += '}';

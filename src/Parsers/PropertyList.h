@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <variant>
 #include <vector>
 
 struct PlistValue;
+struct PlistEntry;
 
 struct PlistArray {
     std::vector<PlistValue> items;
@@ -18,7 +18,7 @@ struct PlistArray {
 
 // Entries in stored order. Lookups give the first entry of a key.
 struct PlistDictionary {
-    std::vector<std::pair<std::string, PlistValue>> entries;
+    std::vector<PlistEntry> entries;
     const PlistValue* find(std::string_view key) const;
 };
 
@@ -40,6 +40,11 @@ struct PlistValue {
     const std::int64_t* integer() const { return std::get_if<std::int64_t>(&value); }
     const PlistArray* array() const { return std::get_if<PlistArray>(&value); }
     const PlistDictionary* dictionary() const { return std::get_if<PlistDictionary>(&value); }
+};
+
+struct PlistEntry {
+    std::string key;
+    PlistValue value;
 };
 
 // Nesting deeper than this is refused by every reader, so that no input can exhaust the stack.

@@ -1,10 +1,12 @@
 // libplist behind the property-list value model.
 #include "Utilities/PropertyLists.h"
 
+#include "Parsers/BinaryPropertyList.h"
 #include "Parsers/MacRoman.h"
 
 #include <plist/plist.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
@@ -114,7 +116,7 @@ std::optional<PlistValue> fromNode(plist_t node, std::size_t depth) {
             if (!value) {
                 return std::nullopt;
             }
-            dictionary.entries.emplace_back(std::move(name), std::move(*value));
+            dictionary.entries.push_back({std::move(name), std::move(*value)});
         }
         return PlistValue{std::move(dictionary)};
     }
@@ -140,6 +142,10 @@ struct NodeMaker {
         return PlistPtr(plist_new_data(data.bytes.data(), data.bytes.size()));
     }
     PlistPtr operator()(const PlistDate& date) const {
+        // libplist keeps dates as 32-bit seconds.
+        if (!(date.seconds >= INT32_MIN && date.seconds <= INT32_MAX)) {
+            return nullptr;
+        }
         const auto seconds = static_cast<std::int32_t>(date.seconds);
         return PlistPtr(plist_new_date(seconds, static_cast<std::int32_t>((date.seconds - seconds) * 1e6)));
     }
@@ -180,14 +186,15 @@ std::optional<PlistValue> parsePropertyList(std::string_view bytes) {
     if (bytes.size() > kPlistMaxInput) {
         return std::nullopt;
     }
-    plist_t raw = nullptr;
-    if (bytes.starts_with("bplist00")) {
-        plist_from_bin(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &raw);
-    } else if (startsLikeXml(bytes)) {
-        plist_from_xml(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &raw);
-    } else {
+    if (bytes.starts_with("bplist")) {
+        // Our own reader: libplist 2.2 aborts on a dictionary key holding a NUL byte.
+        return parseBinaryPropertyList(bytes);
+    }
+    if (!startsLikeXml(bytes)) {
         return parseTextPropertyList(bytes);
     }
+    plist_t raw = nullptr;
+    plist_from_xml(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &raw);
     PlistPtr root(raw);
     return fromNode(root.get(), 0);
 }

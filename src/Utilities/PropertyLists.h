@@ -1,5 +1,6 @@
-// Property lists in every form the system reads (binary and XML through libplist, the older text form by
-// our own reader) and the binary form it writes. Free of Qt so that the fuzz build can take it.
+// Property lists in every form the system reads (XML through libplist, binary and the older text form by
+// our own readers) and the binary form it writes through libplist. Free of Qt so that the fuzz build can
+// take it.
 #pragma once
 
 #include "Parsers/PropertyList.h"
