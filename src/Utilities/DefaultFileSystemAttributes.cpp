@@ -40,6 +40,19 @@ timespec timespecOf(const Date& date) {
     return timespec{static_cast<time_t>(date.seconds), date.nanoseconds};
 }
 
+// Writes changed Finder information. An attribute the reader could not take in (larger than it reads) is
+// refused rather than replaced, so that none of its bytes are lost.
+void writeFinderBytes(const ItemRecord& record, const std::string& bytes) {
+    if (!record.finderInfo) {
+        const auto present =
+            Platform::xattrLength(record.path, Platform::kFinderInfoAttribute, Platform::Links::noFollow);
+        if (present && *present > 0) {
+            throw ErrorException(Error::posix(E2BIG));
+        }
+    }
+    throwIfFailed(Platform::writeFinderInfo(record.path, record.finderInfo, bytes));
+}
+
 std::string withFlag(std::string bytes, std::uint16_t flag, bool on) {
     return FinderInfo::hasFlag(bytes, flag) == on ? bytes : FinderInfo::withFlag(bytes, flag, on);
 }
@@ -101,7 +114,7 @@ void DefaultFileSystem::updateBasicAttributes(const Path& path, const BasicAttri
     }
     bytes = withFlag(std::move(bytes), FinderInfo::Flag::extensionHidden, snapshot->isExtensionHidden());
     if (bytes != record.finderBytes()) {
-        throwIfFailed(Platform::writeFinderInfo(record.path, record.finderInfo, bytes));
+        writeFinderBytes(record, bytes);
     }
 }
 
@@ -152,5 +165,5 @@ void DefaultFileSystem::updateFinderAttributes(const Path& path, const AppleAttr
     }
     // Unlike the platform this stands in for, a failure here is thrown: the caller must not report an
     // apply that did not happen as done.
-    throwIfFailed(Platform::writeFinderInfo(record.path, record.finderInfo, bytes));
+    writeFinderBytes(record, bytes);
 }

@@ -193,6 +193,10 @@ std::optional<PlistValue> parsePropertyList(std::string_view bytes) {
     if (!startsLikeXml(bytes)) {
         return parseTextPropertyList(bytes);
     }
+    // libplist only ever gets valid UTF-8, and XML holds no NUL.
+    if (!isValidUtf8(bytes) || bytes.find('\0') != std::string_view::npos) {
+        return std::nullopt;
+    }
     plist_t raw = nullptr;
     plist_from_xml(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &raw);
     PlistPtr root(raw);

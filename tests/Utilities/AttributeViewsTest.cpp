@@ -91,11 +91,16 @@ TEST_F(AttributeViews, EachFileType) {
         std::string path;
         FileType type;
     } cases[] = {
-        {file, FileType::regular},    {plain, FileType::directory},  {plain + "/", FileType::directory},
-        {app, FileType::package},     {bundle, FileType::package},   {aliasFile, FileType::alias},
-        {link, FileType::alias},      {link + "/", FileType::alias}, // a listed link to a folder still
-                                                                     // describes the link
-        {linkToApp, FileType::alias},                                // never a package: not a real folder
+        {file, FileType::regular},
+        {plain, FileType::directory},
+        {plain + "/", FileType::directory},
+        {app, FileType::package},
+        {bundle, FileType::package},
+        {aliasFile, FileType::alias},
+        {link, FileType::alias},
+        {link + "/", FileType::alias}, // a listed link to a folder still
+                                       // describes the link
+        {linkToApp, FileType::alias},  // never a package: not a real folder
         {fifo, FileType::regular},
     };
     for (const Case& c : cases) {

@@ -164,6 +164,18 @@ TEST_F(AttributeWriters, BasicWriterChangesOnlyTheFlagBits) {
     fs().updateBasicAttributes(Path(other), hide);
     EXPECT_FALSE(finderInfoOf(other));
 
+    // Information too large to read whole is refused, never replaced by a shorter copy (where the file
+    // system can hold such an attribute at all; ext4 cannot).
+    const std::string large = env.path("large");
+    writeFile(large, "");
+    const std::string huge(5000, '\x01');
+    if (::setxattr(large.c_str(), "user.com.apple.FinderInfo", huge.data(), huge.size(), 0) == 0) {
+        auto flagged = basicSnapshot(large);
+        flagged.setIsExtensionHidden(true);
+        EXPECT_THROW(fs().updateBasicAttributes(Path(large), flagged), ErrorException);
+        EXPECT_EQ(::getxattr(large.c_str(), "user.com.apple.FinderInfo", nullptr, 0), 5000);
+    }
+
     // A dot name is hidden by itself: writing its dates back adds no flag.
     const std::string dotted = env.path(".dotted");
     writeFile(dotted, "");
