@@ -163,7 +163,6 @@ void DefaultFileSystem::updateFinderAttributes(const Path& path, const AppleAttr
     if (typeChanged) {
         bytes = FinderInfo::withTypeCode(bytes, type ? fourCharCode(*type) : 0);
     }
-    // Unlike the platform this stands in for, a failure here is thrown: the caller must not report an
-    // apply that did not happen as done.
+    // A failure is thrown, so that an apply that changed nothing on disk is never reported as done.
     writeFinderBytes(record, bytes);
 }
