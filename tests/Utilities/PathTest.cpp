@@ -1,5 +1,6 @@
 // Path: value identity on the bytes and the lexical name and parent rules.
 #include "Utilities/Path.h"
+#include "Platform/Log.h"
 #include "Utilities/FileSystem.h"
 
 #include <gtest/gtest.h>
@@ -91,7 +92,17 @@ TEST(Path, UrlsCarryTheBytes) {
     EXPECT_EQ(back->path(), p.path());
     EXPECT_FALSE(Path::fromLocalUrl(QUrl("file://elsewhere/tmp/x")).has_value());
     EXPECT_FALSE(Path::fromLocalUrl(QUrl("https://example.org/x")).has_value());
+    EXPECT_FALSE(Path::fromLocalUrl(QUrl("file:///tmp/x%00/../y")).has_value());
     ASSERT_TRUE(Path::fromLocalUrl(QUrl("file://localhost/tmp/x")).has_value());
     EXPECT_EQ(Path::fromLocalUrl(QUrl("file://localhost/tmp/x"))->path(), "/tmp/x");
     EXPECT_EQ(Path::fromQString(QString::fromUtf8("/tmp/Grüße")).path(), "/tmp/Grüße");
+}
+
+TEST(Path, LogsItsDescriptionEscaped) {
+    std::vector<Log::Captured> lines;
+    Log::setCapture(&lines);
+    logInfo("moved. path={}", Path("/tmp/a\nb\xff/"));
+    Log::setCapture(nullptr);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].message, "moved. path=/tmp/a\\x0Ab\\xFF");
 }
