@@ -2,6 +2,7 @@
 #include "Utilities/DefaultAttributeViews.h"
 
 #include "Parsers/FinderInfo.h"
+#include "Parsers/FourCharCode.h"
 #include "Parsers/TagList.h"
 #include "Platform/Files.h"
 #include "Platform/FinderInfoAttribute.h"
@@ -11,7 +12,6 @@
 #include "Platform/Xattr.h"
 #include "Utilities/ExtendedAttributes.h"
 #include "Utilities/FileSystem.h"
-#include "Utilities/FinderCodes.h"
 #include "Utilities/FinderComment.h"
 #include "Utilities/FinderLabels.h"
 #include "Utilities/PropertyLists.h"
@@ -41,7 +41,7 @@ std::optional<std::string> codeText(const ItemRecord& record, std::optional<std:
     if (!record.isRegularFile() || !code) {
         return std::nullopt;
     }
-    return fourCharCodeText(*code);
+    return fourCharCodeString(*code);
 }
 
 QMimeType mimeTypeOf(const ItemRecord& record) {

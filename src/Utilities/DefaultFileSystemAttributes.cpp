@@ -2,11 +2,11 @@
 #include "Utilities/DefaultFileSystem.h"
 
 #include "Parsers/FinderInfo.h"
+#include "Parsers/FourCharCode.h"
 #include "Platform/FinderInfoAttribute.h"
 #include "Platform/ItemAttributes.h"
 #include "Utilities/DefaultAttributeViews.h"
 #include "Utilities/ExtendedAttributes.h"
-#include "Utilities/FinderCodes.h"
 #include "Utilities/FinderComment.h"
 #include "Utilities/MutableAttributes.h"
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 TEST(Color, HexStringRoundsHalvesUp) {
     EXPECT_EQ(Color::hexString(0.5, 0.5, 0.5), "#808080"); // 127.5 rounds to 128
     EXPECT_EQ(Color::hexString(1, 0, 0), "#FF0000");

@@ -40,7 +40,7 @@ TEST(FileHelpers, CommentsRoundTripInBinaryAndXmlForm) {
     Files::setComment(item, std::nullopt); // nothing to remove, nothing reported
     EXPECT_FALSE(hasRaw(path));
 
-    for (const std::string text : {"plain"s, "Grüße, 東京 😀"s, "two\nlines\n"s, " padded "s, ""s}) {
+    for (const std::string& text : {"plain"s, "Grüße, 東京 😀"s, "two\nlines\n"s, " padded "s, ""s}) {
         Files::setComment(item, text);
         EXPECT_EQ(Files::comment(item), text);
         EXPECT_EQ(FileSystems::default_().finderAttributes(item)->comments(), text);
