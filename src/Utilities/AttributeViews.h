@@ -27,7 +27,6 @@ struct FilePermissions {
     constexpr bool contains(FilePermissions other) const { return (rawValue & other.rawValue) == other.rawValue; }
     constexpr FilePermissions operator|(FilePermissions other) const { return FilePermissions(rawValue | other.rawValue); }
     constexpr FilePermissions operator&(FilePermissions other) const { return FilePermissions(rawValue & other.rawValue); }
-    constexpr FilePermissions operator~() const { return FilePermissions(~rawValue); }
     constexpr bool operator==(const FilePermissions&) const = default;
 };
 
