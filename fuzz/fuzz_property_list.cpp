@@ -1,0 +1,34 @@
+// Fuzz target: the property-list readers (binary and XML through libplist, the text form) and what is read
+// out of their values: label lists, tag lists and the one-line description; a parsed value is also written
+// back in the binary form and read again.
+#include "Parsers/LabelList.h"
+#include "Parsers/PropertyList.h"
+#include "Parsers/TagList.h"
+#include "Utilities/PropertyLists.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace {
+void exercise(const PlistValue& value) {
+    (void)labelListEntries(value);
+    (void)userTagNames(value);
+    (void)plistDescription(value);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    (void)xdgTagNames(bytes);
+    if (const auto text = parseTextPropertyList(bytes)) {
+        exercise(*text);
+    }
+    if (const auto value = parsePropertyList(bytes)) {
+        exercise(*value);
+        if (const auto binary = binaryPropertyList(*value)) {
+            (void)parsePropertyList(*binary);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,62 @@
+// The Files helpers.
+#include "Utilities/FileHelpers.h"
+
+#include "Platform/FolderWalk.h"
+#include "Platform/Xattr.h"
+#include "Utilities/ExtendedAttributes.h"
+#include "Utilities/FileSystem.h"
+#include "Utilities/FinderComment.h"
+
+std::optional<FileDates> Files::dates(const Path& path) {
+    const auto basic = path.fileSystem().basicAttributes(path);
+    if (!basic) {
+        return std::nullopt;
+    }
+    return FileDates{basic->creationDate(), basic->lastModifiedDate(), basic->lastAccessedDate()};
+}
+
+std::optional<std::string> Files::comment(const Path& path) {
+    return readFinderComment(path.path());
+}
+
+void Files::setComment(const Path& path, const std::optional<std::string>& text) {
+    const std::string name = extendedAttributeNameOnDisk(FinderCommentPropertyName);
+    if (text) {
+        if (auto bytes = finderCommentBytes(*text)) {
+            (void)Platform::setXattr(path.path(), name, *bytes);
+        }
+        return;
+    }
+    (void)Platform::removeXattr(path.path(), name);
+}
+
+FileType Files::type(const FullAttributeView& view) {
+    if (view.isAlias()) {
+        return FileType::alias;
+    }
+    if (view.isPackage()) {
+        return FileType::package;
+    }
+    if (view.isSymbolicLink()) {
+        return FileType::symbolicLink;
+    }
+    if (view.isDirectory()) {
+        return FileType::directory;
+    }
+    return FileType::regular;
+}
+
+FileType Files::type(const Path& path) {
+    const auto view = path.fileSystem().allAttributes(path);
+    return view ? type(*view) : FileType::regular;
+}
+
+std::optional<ContentCounts> Files::countContents(const Path& path, bool recursing) {
+    const FileSystem& fileSystem = path.fileSystem();
+    if (!fileSystem.exists(path) || !fileSystem.isDirectory(path)) {
+        return std::nullopt;
+    }
+    auto counts = Platform::countFolderContents(path.path(), recursing);
+    // A folder that cannot be listed counts as empty.
+    return counts ? ContentCounts{counts->files, counts->folders} : ContentCounts{};
+}

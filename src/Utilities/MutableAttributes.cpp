@@ -1,0 +1,19 @@
+// Snapshots copy every property of their view once.
+#include "Utilities/MutableAttributes.h"
+
+MutableBasicAttributes::MutableBasicAttributes(const BasicAttributeView& view)
+    : m_creationDate(view.creationDate()), m_lastModifiedDate(view.lastModifiedDate()),
+      m_lastAccessedDate(view.lastAccessedDate()), m_isDirectory(view.isDirectory()),
+      m_isSymbolicLink(view.isSymbolicLink()), m_isRegularFile(view.isRegularFile()),
+      m_isOther(view.isOther()), m_isInvisible(view.isInvisible()),
+      m_isExtensionHidden(view.isExtensionHidden()), m_totalSize(view.totalSize()) {}
+
+MutableAppleAttributes::MutableAppleAttributes(const AppleAttributeView& view)
+    : m_comments(view.comments()), m_isStationary(view.isStationary()), m_icon(view.icon()),
+      m_creatorCode(view.creatorCode()), m_typeCode(view.typeCode()), m_tags(view.tags()),
+      m_kind(view.kind()), m_isLocked(view.isLocked()), m_isNameLocked(view.isNameLocked()),
+      m_isAlias(view.isAlias()), m_isPackage(view.isPackage()), m_lastBackupDate(view.lastBackupDate()),
+      m_dataSize(view.dataSize()), m_resourceSize(view.resourceSize()) {}
+
+MutablePosixFileAttributes::MutablePosixFileAttributes(const PosixFileAttributeView& view)
+    : m_owner(view.owner()), m_group(view.group()), m_permissions(view.permissions()) {}

@@ -1,0 +1,123 @@
+// The Files helpers on real items: comments in binary and XML form, dates, and folder counts.
+#include "Utilities/FileHelpers.h"
+
+#include "Support/TestEnvironment.h"
+#include "Utilities/FileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+using namespace std::string_literals;
+
+namespace {
+
+constexpr const char* kCommentAttribute = "user.com.apple.metadata:kMDItemFinderComment";
+
+void setRaw(const std::string& path, const std::string& bytes) {
+    ASSERT_EQ(::setxattr(path.c_str(), kCommentAttribute, bytes.data(), bytes.size(), 0), 0);
+}
+
+bool hasRaw(const std::string& path) {
+    return ::getxattr(path.c_str(), kCommentAttribute, nullptr, 0) >= 0;
+}
+
+} // namespace
+
+TEST(FileHelpers, CommentsRoundTripInBinaryAndXmlForm) {
+    TestEnvironment env;
+    if (!env.supportsUserXattrs()) {
+        GTEST_SKIP() << "user.* extended attributes are not supported in " << env.root();
+    }
+    const std::string path = env.path("item");
+    writeFile(path, "");
+    const Path item(path);
+    EXPECT_EQ(Files::comment(item), std::nullopt);
+    Files::setComment(item, std::nullopt); // nothing to remove, nothing reported
+    EXPECT_FALSE(hasRaw(path));
+
+    for (const std::string& text : {"plain"s, "Grüße, 東京 😀"s, "two\nlines\n"s, " padded "s, ""s}) {
+        Files::setComment(item, text);
+        EXPECT_EQ(Files::comment(item), text);
+        EXPECT_EQ(FileSystems::default_().finderAttributes(item)->comments(), text);
+    }
+
+    // A text that cannot be stored leaves the comment that is there.
+    Files::setComment(item, "kept"s);
+    Files::setComment(item, "not UTF-8 \xC3"s);
+    EXPECT_EQ(Files::comment(item), "kept");
+    Files::setComment(item, std::nullopt);
+    EXPECT_FALSE(hasRaw(path));
+
+    setRaw(
+        path,
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+        "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\">\n"
+        "<string>From XML &lt;é&gt;\nline</string>\n</plist>\n");
+    EXPECT_EQ(Files::comment(item), "From XML <é>\nline");
+    setRaw(path, "<plist version=\"1.0\"><array><string>a</string></array></plist>");
+    EXPECT_EQ(Files::comment(item), std::nullopt);
+    setRaw(path, "\"the text form\"");
+    EXPECT_EQ(Files::comment(item), "the text form");
+    setRaw(path, "\x00\x01garbage"s);
+    EXPECT_EQ(Files::comment(item), std::nullopt);
+    EXPECT_EQ(FileSystems::default_().finderAttributes(item)->comments(), std::nullopt);
+}
+
+TEST(FileHelpers, Dates) {
+    TestEnvironment env;
+    const std::string path = env.path("item");
+    writeFile(path, "");
+    const timespec times[2] = {{100, 5}, {200, 7}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    const auto dates = Files::dates(Path(path));
+    ASSERT_TRUE(dates);
+    EXPECT_EQ(dates->lastAccessed, (Date{100, 5}));
+    EXPECT_EQ(dates->lastModified, (Date{200, 7}));
+    EXPECT_EQ(dates->creation, FileSystems::default_().basicAttributes(Path(path))->creationDate());
+    EXPECT_EQ(Files::dates(Path(env.path("missing"))), std::nullopt);
+}
+
+TEST(FileHelpers, CountContents) {
+    TestEnvironment env;
+    auto make = [&](const std::string& relative) {
+        const std::string path = env.path(relative);
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        writeFile(path, "x");
+    };
+    const std::string top = env.path("top");
+    make("top/one");
+    make("top/.two");
+    make("top/sub/a");
+    make("top/sub/b");
+    make("top/sub/c");
+    make("top/Tool.app/Contents/binary");
+    std::filesystem::create_directories(env.path("empty"));
+    ASSERT_EQ(::symlink(top.c_str(), env.path("top/sub/back-to-top").c_str()), 0);
+    ASSERT_EQ(::symlink("nowhere", env.path("top/dangling").c_str()), 0);
+    ASSERT_EQ(::symlink(env.path("top/one").c_str(), env.path("top/link-to-file").c_str()), 0);
+
+    struct Case {
+        std::string path;
+        bool recursing;
+        std::optional<ContentCounts> counts;
+    } cases[] = {
+        // Files: one, .two, dangling, link-to-file, sub's a b c, binary; folders: sub, back-to-top (a link:
+        // counted, not entered), Tool.app, Contents.
+        {top, true, ContentCounts{8, 4}},
+        {top, false, ContentCounts{4, 0}},
+        {top + "/", true, ContentCounts{8, 4}},
+        {env.path("top/sub"), true, ContentCounts{3, 1}},
+        {env.path("empty"), true, ContentCounts{0, 0}},
+        {env.path("top/one"), true, std::nullopt},
+        {env.path("missing"), true, std::nullopt},
+        {env.path("top/sub/back-to-top"), false, ContentCounts{4, 0}}, // a link to a folder is listed
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Files::countContents(Path(c.path), c.recursing), c.counts) << c.path << " " << c.recursing;
+    }
+}
