@@ -1,16 +1,545 @@
-// Copy and move on Linux.
+// Copy and move on Linux: an exclusive, descriptor-based tree copy of our own, and renameat2 with
+// RENAME_NOREPLACE, falling back to that copy across file systems.
 #include "Platform/CopyMove.h"
 
+#include "Platform/Files.h"
+#include "Platform/Log.h"
+#include "Platform/Xattr.h"
+
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
 #include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <memory>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace Platform {
+namespace {
 
-std::optional<Error> copyItem(const std::string&, const std::string&) {
-    return Error::posix(ENOSYS);
+// Closes a descriptor when it goes out of scope.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : m_fd(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    int get() const { return m_fd; }
+    explicit operator bool() const { return m_fd >= 0; }
+    // Closes now, reporting a failed close (the last chance to hear of a failed write).
+    int close() {
+        const int result = ::close(m_fd);
+        m_fd = -1;
+        return result;
+    }
+
+private:
+    int m_fd;
+};
+
+Error lastError() {
+    return Error::posix(errno);
 }
 
-std::expected<void, Error> moveItem(const std::string&, const std::string&) {
-    return std::unexpected(Error::posix(ENOSYS));
+// Strips final "/" (a link written "link/" would otherwise be resolved), keeping "/" itself.
+std::string withoutFinalSeparators(std::string path) {
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    return path;
+}
+
+std::string parentOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    if (slash == 0) {
+        return "/";
+    }
+    return path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool sameItem(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Removes an item and, for a folder, everything in it, following no links. Gives the first error and
+// goes on with the rest.
+std::optional<Error> removeTree(int parentFd, const std::string& name) {
+    struct stat st {};
+    if (::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return lastError();
+    }
+    std::optional<Error> first;
+    if (S_ISDIR(st.st_mode)) {
+        Fd folder(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!folder) {
+            return lastError();
+        }
+        auto names = folderEntryNames(folder.get());
+        if (!names) {
+            return names.error();
+        }
+        for (const std::string& child : *names) {
+            if (auto error = removeTree(folder.get(), child); error && !first) {
+                first = error;
+            }
+        }
+    }
+    if (::unlinkat(parentFd, name.c_str(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) != 0 && !first) {
+        first = lastError();
+    }
+    return first;
+}
+
+std::optional<Error> writeAll(int out, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(out, data, size);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return lastError();
+        }
+        data += written;
+        size -= std::size_t(written);
+    }
+    return std::nullopt;
+}
+
+std::optional<Error> copyByReading(int in, int out) {
+    std::vector<char> buffer(1 << 17);
+    for (;;) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return lastError();
+        }
+        if (got == 0) {
+            return std::nullopt;
+        }
+        if (auto error = writeAll(out, buffer.data(), std::size_t(got))) {
+            return error;
+        }
+    }
+}
+
+// copy_file_range where the kernel can, read/write where it cannot (or gives nothing at the start, as
+// some pseudo file systems do).
+std::optional<Error> copyData(int in, int out) {
+    bool copiedAny = false;
+    for (;;) {
+        const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+        if (copied > 0) {
+            copiedAny = true;
+            continue;
+        }
+        if (copied == 0) {
+            return copiedAny ? std::nullopt : copyByReading(in, out);
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (!copiedAny && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
+                           errno == EBADF || errno == EPERM || errno == ETXTBSY)) {
+            return copyByReading(in, out);
+        }
+        return lastError();
+    }
+}
+
+bool isKeptAttribute(const std::string& name) {
+    return name.starts_with("user.") || name == "system.posix_acl_access" ||
+           name == "system.posix_acl_default";
+}
+
+struct CopyContext {
+    bool forMove = false; // fsync, attribute failures fatal, mounts inside refused
+    dev_t sourceDevice = 0;
+    bool haveDestination = false;
+    struct stat destination {}; // the folder this copy made at the top, refused anywhere in the walk
+    std::string sourcePath;     // for warnings
+};
+
+std::optional<Error> copyAttributes(const CopyContext& context, int in, int out) {
+    auto names = listXattrs(in);
+    if (!names) {
+        // A file system without attributes has none to keep.
+        if (names.error().code == ENOTSUP) {
+            return std::nullopt;
+        }
+        return names.error();
+    }
+    for (const std::string& name : *names) {
+        if (!isKeptAttribute(name)) {
+            continue;
+        }
+        auto value = getXattr(in, name);
+        if (!value) {
+            if (value.error().code == ENODATA) {
+                continue; // removed meanwhile
+            }
+            return value.error();
+        }
+        if (auto set = setXattr(out, name, *value); !set) {
+            if (context.forMove) {
+                return set.error();
+            }
+            logWarning("dropped an extended attribute the copy does not accept. path={} name={} error={}",
+                       context.sourcePath, name, set.error());
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Error> finishDescriptor(const CopyContext& context, int out, const struct stat& st) {
+    if (::fchmod(out, st.st_mode & 07777) != 0) {
+        return lastError();
+    }
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (::futimens(out, times) != 0) {
+        return lastError();
+    }
+    if (context.forMove && ::fsync(out) != 0) {
+        return lastError();
+    }
+    return std::nullopt;
+}
+
+std::optional<Error> copyEntry(CopyContext& context, int sourceParent, const std::string& sourceName,
+                               int destinationParent, const std::string& destinationName,
+                               const struct stat& st);
+
+std::optional<Error> copyFile(CopyContext& context, int sourceParent, const std::string& sourceName,
+                              int destinationParent, const std::string& destinationName) {
+    // Non-blocking, so that an item swapped for a FIFO since it was looked at cannot hang the copy.
+    Fd in(::openat(sourceParent, sourceName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!in) {
+        return lastError();
+    }
+    struct stat st {};
+    if (::fstat(in.get(), &st) != 0) {
+        return lastError();
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return Error::posix(EAGAIN, "the item changed while it was being copied");
+    }
+    ::fcntl(in.get(), F_SETFL, 0);
+    Fd out(::openat(destinationParent, destinationName.c_str(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!out) {
+        return lastError();
+    }
+    std::optional<Error> error = copyData(in.get(), out.get());
+    if (!error) {
+        error = copyAttributes(context, in.get(), out.get());
+    }
+    if (!error) {
+        error = finishDescriptor(context, out.get(), st);
+    }
+    if (out.close() != 0 && !error) {
+        error = lastError();
+    }
+    if (error) {
+        ::unlinkat(destinationParent, destinationName.c_str(), 0);
+    }
+    return error;
+}
+
+std::optional<Error> copyLink(int sourceParent, const std::string& sourceName, int destinationParent,
+                              const std::string& destinationName, const struct stat& st) {
+    std::string target(std::size_t(st.st_size > 0 ? st.st_size : PATH_MAX), '\0');
+    for (;;) {
+        const ssize_t length = ::readlinkat(sourceParent, sourceName.c_str(), target.data(), target.size());
+        if (length < 0) {
+            return lastError();
+        }
+        if (std::size_t(length) < target.size()) {
+            target.resize(std::size_t(length));
+            break;
+        }
+        target.resize(target.size() * 2);
+    }
+    if (::symlinkat(target.c_str(), destinationParent, destinationName.c_str()) != 0) {
+        return lastError();
+    }
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (::utimensat(destinationParent, destinationName.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
+        const Error error = lastError();
+        ::unlinkat(destinationParent, destinationName.c_str(), 0);
+        return error;
+    }
+    return std::nullopt;
+}
+
+std::optional<Error> copyFifo(int destinationParent, const std::string& destinationName,
+                              const struct stat& st) {
+    if (::mkfifoat(destinationParent, destinationName.c_str(), 0600) != 0) {
+        return lastError();
+    }
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (::fchmodat(destinationParent, destinationName.c_str(), st.st_mode & 07777, 0) != 0 ||
+        ::utimensat(destinationParent, destinationName.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
+        const Error error = lastError();
+        ::unlinkat(destinationParent, destinationName.c_str(), 0);
+        return error;
+    }
+    return std::nullopt;
+}
+
+// A folder is made 0700 so that nobody else reaches into it while it fills; it gets its own mode after
+// its contents, and its times last (adding the contents changed them).
+std::optional<Error> copyFolder(CopyContext& context, int sourceParent, const std::string& sourceName,
+                                int destinationParent, const std::string& destinationName) {
+    Fd in(::openat(sourceParent, sourceName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!in) {
+        return lastError();
+    }
+    struct stat st {};
+    if (::fstat(in.get(), &st) != 0) {
+        return lastError();
+    }
+    if (context.haveDestination && sameItem(st, context.destination)) {
+        return Error::posix(EINVAL, "a folder cannot be copied into itself");
+    }
+    if (::mkdirat(destinationParent, destinationName.c_str(), 0700) != 0) {
+        return lastError();
+    }
+    std::optional<Error> error;
+    Fd out(::openat(destinationParent, destinationName.c_str(),
+                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!out) {
+        error = lastError();
+    } else if (!context.haveDestination) {
+        if (::fstat(out.get(), &context.destination) != 0) {
+            error = lastError();
+        } else {
+            context.haveDestination = true;
+        }
+    }
+    std::vector<std::string> made;
+    if (!error) {
+        auto names = folderEntryNames(in.get());
+        if (!names) {
+            error = names.error();
+        } else {
+            for (const std::string& name : *names) {
+                struct stat child {};
+                if (::fstatat(in.get(), name.c_str(), &child, AT_SYMLINK_NOFOLLOW) != 0) {
+                    error = lastError();
+                    break;
+                }
+                error = copyEntry(context, in.get(), name, out.get(), name, child);
+                if (error) {
+                    break;
+                }
+                made.push_back(name);
+            }
+        }
+    }
+    if (!error) {
+        error = copyAttributes(context, in.get(), out.get());
+    }
+    if (!error) {
+        error = finishDescriptor(context, out.get(), st);
+    }
+    if (error) {
+        if (out) {
+            for (const std::string& name : made) {
+                removeTree(out.get(), name);
+            }
+        }
+        ::unlinkat(destinationParent, destinationName.c_str(), AT_REMOVEDIR);
+    }
+    return error;
+}
+
+bool isMountRoot(int parent, const std::string& name) {
+    struct ::statx st {};
+    if (::statx(parent, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &st) != 0) {
+        return false;
+    }
+    return (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (st.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+}
+
+std::optional<Error> copyEntry(CopyContext& context, int sourceParent, const std::string& sourceName,
+                               int destinationParent, const std::string& destinationName,
+                               const struct stat& st) {
+    switch (st.st_mode & S_IFMT) {
+    case S_IFREG:
+        return copyFile(context, sourceParent, sourceName, destinationParent, destinationName);
+    case S_IFLNK:
+        return copyLink(sourceParent, sourceName, destinationParent, destinationName, st);
+    case S_IFIFO:
+        return copyFifo(destinationParent, destinationName, st);
+    case S_IFDIR:
+        if (context.forMove && context.haveDestination &&
+            (st.st_dev != context.sourceDevice || isMountRoot(sourceParent, sourceName))) {
+            return Error::posix(EXDEV, "the folder contains another mounted volume");
+        }
+        return copyFolder(context, sourceParent, sourceName, destinationParent, destinationName);
+    default:
+        return Error::posix(ENOTSUP, "a socket or device cannot be copied");
+    }
+}
+
+// Whether the folder `source` is `folder` or one of the folders above it.
+bool isAtOrAbove(const struct stat& source, const std::string& folder) {
+    char* resolved = ::realpath(folder.c_str(), nullptr);
+    if (!resolved) {
+        return false;
+    }
+    std::string current = resolved;
+    ::free(resolved);
+    for (;;) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) == 0 && sameItem(st, source)) {
+            return true;
+        }
+        if (current == "/") {
+            return false;
+        }
+        current = parentOf(current);
+    }
+}
+
+std::optional<Error> copyTree(const std::string& fromPath, const std::string& toPath, bool forMove) {
+    const std::string from = withoutFinalSeparators(fromPath);
+    const std::string to = withoutFinalSeparators(toPath);
+    struct stat st {};
+    if (::lstat(from.c_str(), &st) != 0) {
+        return lastError();
+    }
+    if (S_ISDIR(st.st_mode) && isAtOrAbove(st, parentOf(to))) {
+        return Error::posix(EINVAL, "a folder cannot be copied into itself");
+    }
+    CopyContext context;
+    context.forMove = forMove;
+    context.sourceDevice = st.st_dev;
+    context.sourcePath = from;
+    if (auto error = copyEntry(context, AT_FDCWD, from, AT_FDCWD, to, st)) {
+        return error;
+    }
+    if (forMove) {
+        Fd parent(::open(parentOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (parent && ::fsync(parent.get()) != 0 && errno != EINVAL) {
+            const Error error = lastError();
+            removeTree(AT_FDCWD, to);
+            return error;
+        }
+    }
+    return std::nullopt;
+}
+
+std::expected<void, Error> failure(Error error) {
+    return std::unexpected(std::move(error));
+}
+
+// Only a change of letter case within one folder may rename an item onto itself (a case-insensitive
+// folder); two hard links of one file are not that.
+bool isCaseOnlyChange(const std::string& from, const std::string& to) {
+    if (parentOf(from) != parentOf(to) || from == to) {
+        return false;
+    }
+    const std::string nameA = nameOf(from);
+    const std::string nameB = nameOf(to);
+    const icu::UnicodeString a = icu::UnicodeString::fromUTF8(nameA);
+    const icu::UnicodeString b = icu::UnicodeString::fromUTF8(nameB);
+    std::string checkA;
+    std::string checkB;
+    // Names that are not UTF-8 have no letter case to compare.
+    if (a.toUTF8String(checkA) != nameA || b.toUTF8String(checkB) != nameB) {
+        return false;
+    }
+    return a.caseCompare(b, U_FOLD_CASE_DEFAULT) == 0;
+}
+
+std::expected<void, Error> moveAcrossDevices(const std::string& from, const std::string& to) {
+    if (auto error = copyTree(from, to, true)) {
+        return failure(*error);
+    }
+    if (auto error = removeTree(AT_FDCWD, from)) {
+        // The copy is whole; keeping it is what saves the data.
+        return failure(
+            Error{error->domain, error->code,
+                  "the item was copied, but the original could not be removed completely: " + error->text});
+    }
+    return {};
+}
+
+} // namespace
+
+std::optional<Error> copyItem(const std::string& from, const std::string& to) {
+    return copyTree(from, to, false);
+}
+
+std::expected<void, Error> moveItem(const std::string& fromPath, const std::string& toPath) {
+    const std::string from = withoutFinalSeparators(fromPath);
+    const std::string to = withoutFinalSeparators(toPath);
+    struct stat source {};
+    if (::lstat(from.c_str(), &source) != 0) {
+        return failure(lastError());
+    }
+    struct stat existing {};
+    if (::lstat(to.c_str(), &existing) == 0 && sameItem(source, existing)) {
+        // rename(2) onto the same inode does nothing and reports success; only a case change (on a
+        // case-insensitive folder) is a real rename.
+        if (!isCaseOnlyChange(from, to)) {
+            return failure(Error::posix(EEXIST));
+        }
+        if (::rename(from.c_str(), to.c_str()) != 0) {
+            return failure(lastError());
+        }
+        return {};
+    }
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return {};
+    }
+    const int error = errno;
+    if (error == EXDEV) {
+        return moveAcrossDevices(from, to);
+    }
+    if (error != EINVAL && error != ENOSYS) {
+        return failure(Error::posix(error));
+    }
+    // The file system cannot refuse to replace by itself.
+    if (S_ISDIR(source.st_mode)) {
+        if (::lstat(to.c_str(), &existing) == 0) {
+            return failure(Error::posix(EEXIST));
+        }
+        if (::rename(from.c_str(), to.c_str()) != 0) {
+            return failure(lastError());
+        }
+        return {};
+    }
+    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) != 0) {
+        return failure(lastError());
+    }
+    if (::unlinkat(AT_FDCWD, from.c_str(), 0) != 0) {
+        const Error unlinkError = lastError();
+        ::unlinkat(AT_FDCWD, to.c_str(), 0);
+        return failure(unlinkError);
+    }
+    return {};
 }
 
 } // namespace Platform

@@ -28,8 +28,8 @@ bool isFolder(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::expected<std::vector<std::string>, Error> folderEntryNames(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+std::expected<std::vector<std::string>, Error> folderEntryNames(int folderFd) {
+    const int fd = ::dup(folderFd);
     if (fd < 0) {
         return std::unexpected(Error::posix(errno));
     }
@@ -40,6 +40,8 @@ std::expected<std::vector<std::string>, Error> folderEntryNames(const std::strin
         return std::unexpected(Error::posix(error));
     }
     std::unique_ptr<DIR, int (*)(DIR*)> closer(dir, ::closedir);
+    // The duplicate shares its position with the original, which may have been read before.
+    ::rewinddir(dir);
     std::vector<std::string> names;
     for (;;) {
         errno = 0;
@@ -48,14 +50,22 @@ std::expected<std::vector<std::string>, Error> folderEntryNames(const std::strin
             if (errno != 0) {
                 return std::unexpected(Error::posix(errno));
             }
-            break;
+            return names;
         }
         const std::string_view name = entry->d_name;
-        if (name == "." || name == "..") {
-            continue;
+        if (name != "." && name != "..") {
+            names.emplace_back(name);
         }
-        names.emplace_back(name);
     }
+}
+
+std::expected<std::vector<std::string>, Error> folderEntryNames(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::unexpected(Error::posix(errno));
+    }
+    auto names = folderEntryNames(fd);
+    ::close(fd);
     return names;
 }
 
@@ -81,7 +91,10 @@ std::expected<void, Error> createFolders(const std::string& path) {
             if (error == EEXIST && isFolder(prefix)) {
                 continue;
             }
-            return std::unexpected(Error::posix(error));
+            // Something other than a folder above the path: it cannot hold a folder.
+            const bool last =
+                position == std::string::npos || path.find_first_not_of('/', position) == std::string::npos;
+            return std::unexpected(Error::posix(error == EEXIST && !last ? ENOTDIR : error));
         }
     }
     return {};

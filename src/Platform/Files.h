@@ -21,6 +21,8 @@ bool isFolder(const std::string& path);
 
 // The names in a folder, hidden ones included, "." and ".." not; in the order the system gives them.
 std::expected<std::vector<std::string>, Error> folderEntryNames(const std::string& path);
+// The same for an open folder, read from its start; the descriptor stays open.
+std::expected<std::vector<std::string>, Error> folderEntryNames(int folderFd);
 
 // An empty regular file, made only if nothing is there.
 std::expected<void, Error> createEmptyFile(const std::string& path);

@@ -1,18 +1,196 @@
-// Volume names from the mount table and the label links.
+// Volume names from /proc/self/mountinfo and the /dev/disk/by-label links.
 #include "Platform/Volumes.h"
 
+#include "Platform/Files.h"
+
+#include <dirent.h>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 namespace Platform {
+namespace {
 
-std::vector<MountEntry> readMountInfo(const std::string&) {
-    return {};
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
 }
 
-std::optional<MountEntry> mountContaining(const std::string&, const std::string&) {
+// mountinfo writes space, tab, newline and backslash as \ooo.
+std::string decodeOctal(const std::string& field) {
+    std::string out;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            const char a = field[i + 1];
+            const char b = field[i + 2];
+            const char c = field[i + 3];
+            if (a >= '0' && a <= '3' && b >= '0' && b <= '7' && c >= '0' && c <= '7') {
+                out += char((a - '0') * 64 + (b - '0') * 8 + (c - '0'));
+                i += 3;
+                continue;
+            }
+        }
+        out += field[i];
+    }
+    return out;
+}
+
+// udev writes unsafe bytes of a label as \xNN.
+std::string decodeHexEscapes(const std::string& name) {
+    std::string out;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x') {
+            const int high = hexValue(name[i + 2]);
+            const int low = hexValue(name[i + 3]);
+            if (high >= 0 && low >= 0) {
+                out += char(high * 16 + low);
+                i += 3;
+                continue;
+            }
+        }
+        out += name[i];
+    }
+    return out;
+}
+
+std::optional<std::string> resolved(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) {
+        return std::nullopt;
+    }
+    std::string out = real;
+    ::free(real);
+    return out;
+}
+
+bool isAtOrBelow(const std::string& path, const std::string& mountPoint) {
+    if (mountPoint == "/") {
+        return true;
+    }
+    return path == mountPoint || (path.starts_with(mountPoint) && path[mountPoint.size()] == '/');
+}
+
+std::optional<std::string> labelOf(const MountEntry& mount, const std::string& labelFolder) {
+    if (mount.source.empty() || mount.source.front() != '/') {
+        return std::nullopt;
+    }
+    const auto device = resolved(mount.source);
+    if (!device) {
+        return std::nullopt;
+    }
+    DIR* dir = ::opendir(labelFolder.c_str());
+    if (!dir) {
+        return std::nullopt;
+    }
+    std::unique_ptr<DIR, int (*)(DIR*)> closer(dir, ::closedir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        if (resolved(labelFolder + "/" + name) == device) {
+            return decodeHexEscapes(name);
+        }
+    }
     return std::nullopt;
 }
 
-std::optional<std::string> volumeName(const std::string&, const std::string&, const std::string&) {
-    return std::nullopt;
+} // namespace
+
+std::vector<MountEntry> readMountInfo(const std::string& file) {
+    std::vector<MountEntry> entries;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string id, parent, device, root, mountPoint, options;
+        if (!(fields >> id >> parent >> device >> root >> mountPoint >> options)) {
+            continue;
+        }
+        std::string field;
+        while (fields >> field && field != "-") {
+        }
+        MountEntry entry;
+        if (!(fields >> entry.fileSystemType)) {
+            continue;
+        }
+        std::string source;
+        fields >> source;
+        entry.source = decodeOctal(source);
+        entry.root = decodeOctal(root);
+        entry.mountPoint = decodeOctal(mountPoint);
+        const std::size_t colon = device.find(':');
+        if (colon == std::string::npos) {
+            continue;
+        }
+        entry.major = unsigned(std::strtoul(device.substr(0, colon).c_str(), nullptr, 10));
+        entry.minor = unsigned(std::strtoul(device.substr(colon + 1).c_str(), nullptr, 10));
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+std::optional<MountEntry> mountContaining(const std::string& path, const std::string& mountInfoFile) {
+    const auto real = resolved(path);
+    struct stat st {};
+    if (!real || ::stat(real->c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    const std::vector<MountEntry> entries = readMountInfo(mountInfoFile);
+    // The deepest mount point above the path; among equals the last, as later mounts hide earlier ones.
+    // An entry of the item's own device wins over one that merely lies above it.
+    const MountEntry* best = nullptr;
+    bool bestMatchesDevice = false;
+    for (const MountEntry& entry : entries) {
+        if (!isAtOrBelow(*real, entry.mountPoint)) {
+            continue;
+        }
+        const bool matchesDevice = entry.major == major(st.st_dev) && entry.minor == minor(st.st_dev);
+        if (!best || (matchesDevice && !bestMatchesDevice) ||
+            (matchesDevice == bestMatchesDevice && entry.mountPoint.size() >= best->mountPoint.size())) {
+            best = &entry;
+            bestMatchesDevice = matchesDevice;
+        }
+    }
+    if (!best) {
+        return std::nullopt;
+    }
+    return *best;
+}
+
+std::optional<std::string> volumeName(const std::string& path, const std::string& mountInfoFile,
+                                      const std::string& labelFolder) {
+    const auto mount = mountContaining(path, mountInfoFile);
+    if (!mount) {
+        return std::nullopt;
+    }
+    if (auto label = labelOf(*mount, labelFolder); label && !label->empty()) {
+        return label;
+    }
+    if (mount->mountPoint != "/") {
+        const std::size_t slash = mount->mountPoint.rfind('/');
+        std::string last = mount->mountPoint.substr(slash + 1);
+        if (!last.empty()) {
+            return last;
+        }
+    }
+    const std::size_t slash = mount->source.rfind('/');
+    std::string base = slash == std::string::npos ? mount->source : mount->source.substr(slash + 1);
+    if (base.empty()) {
+        return std::nullopt;
+    }
+    return base;
 }
 
 } // namespace Platform

@@ -1,6 +1,7 @@
 // Reading, writing and removing an item's extended attributes by their platform-neutral names.
 #pragma once
 
+#include "Platform/Error.h"
 #include "Utilities/Path.h"
 
 #include <string>

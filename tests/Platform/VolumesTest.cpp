@@ -1,0 +1,84 @@
+// Volume names from a mount table and label links of our own making.
+#include "Platform/Volumes.h"
+#include "Support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace {
+
+// A mount table whose root and "media/vol one" mounts sit on the temporary folder's device, with the
+// given sources.
+std::string writeMountInfo(const TestEnvironment& env, const std::string& rootSource,
+                           const std::string& volumeSource) {
+    struct stat st {};
+    EXPECT_EQ(::stat(env.root().c_str(), &st), 0);
+    const std::string device = std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
+    std::string escapedRoot = env.root();
+    const std::string table = "22 28 0:21 / /proc rw,relatime - proc proc rw\n"
+                              "28 1 " +
+                              device + " / / rw,relatime shared:1 - ext4 " + rootSource +
+                              " rw\n"
+                              "40 28 " +
+                              device + " / " + escapedRoot +
+                              "/media/vol\\040one rw,relatime shared:2 master:3 - ext4 " + volumeSource +
+                              " rw\n";
+    const std::string file = env.path("mountinfo");
+    writeFile(file, table);
+    return file;
+}
+
+} // namespace
+
+TEST(Volumes, MountTableFieldsAreDecoded) {
+    TestEnvironment env;
+    const std::string file = env.path("table");
+    writeFile(file, "36 35 98:0 /mnt1 /mnt/with\\040space\\134slash rw,noatime master:1 - ext3 /dev/root rw\n"
+                    "garbage line\n"
+                    "37 35 0:44 / /srv rw - nfs4 server:/export\\040x rw\n");
+    const auto entries = Platform::readMountInfo(file);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].mountPoint, "/mnt/with space\\slash");
+    EXPECT_EQ(entries[0].root, "/mnt1");
+    EXPECT_EQ(entries[0].fileSystemType, "ext3");
+    EXPECT_EQ(entries[0].source, "/dev/root");
+    EXPECT_EQ(entries[0].major, 98u);
+    EXPECT_EQ(entries[0].minor, 0u);
+    EXPECT_EQ(entries[1].source, "server:/export x");
+    EXPECT_TRUE(Platform::readMountInfo(env.path("missing")).empty());
+}
+
+TEST(Volumes, NameIsTheLabelElseTheMountPointElseTheDevice) {
+    TestEnvironment env;
+    ::mkdir(env.path("dev").c_str(), 0755);
+    writeFile(env.path("dev/sdz1"), "");
+    writeFile(env.path("dev/sdz2"), "");
+    ::mkdir(env.path("by-label").c_str(), 0755);
+    ::symlink("../dev/sdz1", env.path("by-label/My\\x20Disk").c_str());
+    ::mkdir(env.path("media").c_str(), 0755);
+    ::mkdir(env.path("media/vol one").c_str(), 0755);
+    ::mkdir(env.path("media/vol one/inner").c_str(), 0755);
+    const std::string labels = env.path("by-label");
+
+    struct Case {
+        const char* rootSource;
+        const char* volumeSource;
+        const char* item;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"dev/sdz2", "dev/sdz1", "media/vol one/inner", "My Disk"}, // labelled
+        {"dev/sdz1", "dev/sdz2", "media/vol one/inner", "vol one"}, // unlabelled: the mount point
+        {"dev/sdz1", "dev/sdz2", "media", "My Disk"},               // the root's label
+        {"dev/sdz2", "dev/sdz1", "media", "sdz2"},                  // the root without one: the device
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.item) + " " + c.rootSource);
+        const std::string table = writeMountInfo(env, env.path(c.rootSource), env.path(c.volumeSource));
+        EXPECT_EQ(Platform::volumeName(env.path(c.item), table, labels).value_or("<nothing>"), c.expected);
+    }
+    EXPECT_EQ(Platform::volumeName(env.path("media"), env.path("missing"), labels), std::nullopt);
+}

@@ -1,0 +1,39 @@
+// Runs one file-system action and prints its outcome, so that tests can run it as another user
+// (under setpriv) when they themselves run as root.
+//     vantrel_fs_helper list FOLDER | copy FROM TO | move FROM TO
+#include "Platform/Log.h"
+#include "Utilities/FileSystem.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s list FOLDER | copy FROM TO | move FROM TO\n", argv[0]);
+        return 2;
+    }
+    const std::string action = argv[1];
+    std::vector<Log::Captured> lines;
+    Log::setCapture(&lines);
+    const FileSystem& fs = FileSystems::default_();
+    if (action == "list") {
+        const auto entries = fs.contentsOf(Path(argv[2]));
+        std::printf("result=%s\n", entries ? std::to_string(entries->size()).c_str() : "none");
+    } else if ((action == "copy" || action == "move") && argc >= 4) {
+        std::optional<Error> error;
+        if (action == "copy") {
+            error = fs.copy(Path(argv[2]), Path(argv[3]));
+        } else if (auto moved = fs.move(Path(argv[2]), Path(argv[3])); !moved) {
+            error = moved.error();
+        }
+        std::printf("result=%s\n", error ? std::to_string(error->code).c_str() : "ok");
+    } else {
+        return 2;
+    }
+    Log::setCapture(nullptr);
+    for (const Log::Captured& line : lines) {
+        std::printf("log=%s\n", line.message.c_str());
+    }
+    return 0;
+}

@@ -1,0 +1,358 @@
+// Copy and move through DefaultFileSystem: whole folders, links, modes, times and attributes kept, and
+// nothing existing ever replaced or merged into.
+#include "FileSystemTestSupport.h"
+#include "Support/TestEnvironment.h"
+#include "Utilities/FileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+using FileSystemTestSupport::isThere;
+using FileSystemTestSupport::runAsOtherUser;
+
+namespace {
+
+const FileSystem& fs() {
+    return FileSystems::default_();
+}
+
+struct stat statOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+std::string xattr(const std::string& path, const std::string& name) {
+    char buffer[256];
+    const ssize_t n = ::lgetxattr(path.c_str(), name.c_str(), buffer, sizeof buffer);
+    return n < 0 ? std::string("<none>") : std::string(buffer, std::size_t(n));
+}
+
+std::string linkTarget(const std::string& path) {
+    char buffer[256];
+    const ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer);
+    return n < 0 ? std::string("<none>") : std::string(buffer, std::size_t(n));
+}
+
+void setTimes(const std::string& path, long seconds, long nanoseconds) {
+    const struct timespec times[2] = {{seconds - 100, nanoseconds}, {seconds, nanoseconds}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+void makeSocket(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof(address.sun_path));
+    std::copy(path.begin(), path.end(), address.sun_path);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0) << path;
+    ::close(fd);
+}
+
+// A folder with one of everything a copy must keep: nested folders with their own modes, hidden and
+// non-UTF-8 names, links (relative, dangling, to a folder), a FIFO, nanosecond times and user.*
+// attributes when the file system takes them.
+void makeTree(const std::string& root, bool withAttributes) {
+    ASSERT_EQ(::mkdir(root.c_str(), 0755), 0) << root;
+    writeFile(root + "/data", std::string(200000, 'a') + "end");
+    ::chmod((root + "/data").c_str(), 0640);
+    writeFile(root + "/.hidden", "h");
+    writeFile(root + "/caf\xe9", "latin");
+    ASSERT_EQ(::mkdir((root + "/sub").c_str(), 0755), 0);
+    writeFile(root + "/sub/inner", "inner");
+    ASSERT_EQ(::symlink("sub/inner", (root + "/link").c_str()), 0);
+    ASSERT_EQ(::symlink("nowhere", (root + "/dangling").c_str()), 0);
+    ASSERT_EQ(::symlink("sub", (root + "/linkToSub").c_str()), 0);
+    ASSERT_EQ(::mkfifo((root + "/fifo").c_str(), 0600), 0);
+    ::chmod((root + "/fifo").c_str(), 0620);
+    if (withAttributes) {
+        ASSERT_EQ(::setxattr((root + "/data").c_str(), "user.com.apple.FinderInfo", "TEXTttxt", 8, 0), 0);
+        ASSERT_EQ(::setxattr((root + "/sub").c_str(), "user.note", "folder", 6, 0), 0);
+    }
+    setTimes(root + "/data", 1000000000, 123456789);
+    setTimes(root + "/link", 1100000000, 5);
+    setTimes(root + "/sub/inner", 1200000000, 42);
+    ::chmod((root + "/sub").c_str(), 0750);
+    setTimes(root + "/sub", 1300000000, 7);
+}
+
+void expectSameTree(const std::string& source, const std::string& copy, bool withAttributes) {
+    EXPECT_EQ(readFile(copy + "/data"), std::string(200000, 'a') + "end");
+    EXPECT_EQ(readFile(copy + "/.hidden"), "h");
+    EXPECT_EQ(readFile(copy + "/caf\xe9"), "latin");
+    EXPECT_EQ(readFile(copy + "/sub/inner"), "inner");
+    EXPECT_EQ(statOf(copy + "/data").st_mode & 07777, 0640u);
+    EXPECT_EQ(statOf(copy + "/sub").st_mode & 07777, 0750u);
+    EXPECT_TRUE(S_ISFIFO(statOf(copy + "/fifo").st_mode));
+    EXPECT_EQ(statOf(copy + "/fifo").st_mode & 07777, 0620u);
+    for (const char* link : {"/link", "/dangling", "/linkToSub"}) {
+        SCOPED_TRACE(link);
+        EXPECT_TRUE(S_ISLNK(statOf(copy + link).st_mode));
+        EXPECT_EQ(linkTarget(copy + link), linkTarget(source + link));
+    }
+    for (const char* item : {"/data", "/link", "/sub/inner", "/sub"}) {
+        SCOPED_TRACE(item);
+        const struct stat a = statOf(source + item);
+        const struct stat b = statOf(copy + item);
+        EXPECT_EQ(a.st_mtim.tv_sec, b.st_mtim.tv_sec);
+        EXPECT_EQ(a.st_mtim.tv_nsec, b.st_mtim.tv_nsec);
+    }
+    if (withAttributes) {
+        EXPECT_EQ(xattr(copy + "/data", "user.com.apple.FinderInfo"), "TEXTttxt");
+        EXPECT_EQ(xattr(copy + "/sub", "user.note"), "folder");
+    }
+}
+
+// Whatever is in a folder, by name and contents, to see that nothing changed.
+std::set<std::string> snapshot(const std::string& folder) {
+    std::set<std::string> out;
+    const auto entries = fs().contentsOf(Path(folder));
+    for (const Path& entry : entries.value_or(std::vector<Path>{})) {
+        out.insert(entry.path() + "=" + (entry.hasFinalSeparator() ? "" : readFile(entry.path())));
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(Copy, CopiesAFolderWholeWithLinksModesTimesAndAttributes) {
+    TestEnvironment env;
+    const bool attributes = env.supportsUserXattrs();
+    makeTree(env.path("source"), attributes);
+    ASSERT_FALSE(fs().copy(Path(env.path("source/")), Path(env.path("copy"))).has_value());
+    expectSameTree(env.path("source"), env.path("copy"), attributes);
+    EXPECT_EQ(readFile(env.path("source/data")).size(), 200003u); // the source is untouched
+    if (!attributes) {
+        GTEST_SKIP() << "the temporary folder takes no user.* attributes; they were not checked";
+    }
+}
+
+TEST(Copy, CopiesALinkAsALink) {
+    TestEnvironment env;
+    ::mkdir(env.path("folder").c_str(), 0755);
+    writeFile(env.path("folder/file"), "x");
+    ::symlink("folder", env.path("link").c_str());
+    // A final "/" (as listings write folders) must not make the copy follow the link.
+    ASSERT_FALSE(fs().copy(Path(env.path("link/")), Path(env.path("copy"))).has_value());
+    EXPECT_EQ(linkTarget(env.path("copy")), "folder");
+}
+
+TEST(Copy, RefusesToCopyAFolderIntoItself) {
+    TestEnvironment env;
+    ::mkdir(env.path("folder").c_str(), 0755);
+    ::mkdir(env.path("folder/sub").c_str(), 0755);
+    ::symlink("folder/sub", env.path("viaLink").c_str());
+    for (const char* to : {"folder/copy", "folder/sub/copy", "viaLink/copy"}) {
+        SCOPED_TRACE(to);
+        const auto error = fs().copy(Path(env.path("folder")), Path(env.path(to)));
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(error->code, EINVAL);
+    }
+    EXPECT_FALSE(isThere(env.path("folder/copy")));
+    EXPECT_FALSE(isThere(env.path("folder/sub/copy")));
+}
+
+TEST(Copy, ASocketFailsTheCopyAndLeavesNothingBehind) {
+    TestEnvironment env;
+    ::mkdir(env.path("folder").c_str(), 0755);
+    writeFile(env.path("folder/a"), "a");
+    ::mkdir(env.path("folder/deep").c_str(), 0755);
+    writeFile(env.path("folder/deep/b"), "b");
+    makeSocket(env.path("folder/deep/socket"));
+    const auto error = fs().copy(Path(env.path("folder")), Path(env.path("copy")));
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->code, ENOTSUP);
+    EXPECT_FALSE(isThere(env.path("copy")));
+}
+
+TEST(Copy, AMissingSourceGivesTheSystemError) {
+    TestEnvironment env;
+    const auto error = fs().copy(Path(env.path("missing")), Path(env.path("copy")));
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(*error, Error::posix(ENOENT));
+}
+
+TEST(Copy, AnUnreadableItemFailsTheCopyForAnotherUserAndLeavesNothing) {
+    TestEnvironment env;
+    ASSERT_EQ(::chmod(env.root().c_str(), 0755), 0);
+    ::mkdir(env.path("folder").c_str(), 0755);
+    writeFile(env.path("folder/readable"), "r");
+    ::chmod(env.path("folder/readable").c_str(), 0644);
+    writeFile(env.path("folder/secret"), "s");
+    ::chmod(env.path("folder/secret").c_str(), 0600);
+    ::mkdir(env.path("target").c_str(), 0777);
+    ::chmod(env.path("target").c_str(), 0777);
+    const QString output = runAsOtherUser({"copy", QString::fromStdString(env.path("folder")),
+                                           QString::fromStdString(env.path("target/copy"))});
+    EXPECT_EQ(output.toStdString(), "result=" + std::to_string(EACCES) + "\n");
+    EXPECT_FALSE(isThere(env.path("target/copy")));
+}
+
+TEST(Move, RenamesInTheSameFolderAndMovesFoldersGivenWithAFinalSeparator) {
+    TestEnvironment env;
+    writeFile(env.path("old"), "contents");
+    ASSERT_TRUE(fs().move(Path(env.path("old")), Path(env.path("new"))).has_value());
+    EXPECT_FALSE(isThere(env.path("old")));
+    EXPECT_EQ(readFile(env.path("new")), "contents");
+
+    ::mkdir(env.path("folder").c_str(), 0755);
+    writeFile(env.path("folder/inside"), "i");
+    ASSERT_TRUE(fs().move(Path(env.path("folder/")), Path(env.path("renamed"))).has_value());
+    EXPECT_EQ(readFile(env.path("renamed/inside")), "i");
+
+    ::symlink("renamed", env.path("link").c_str());
+    ASSERT_TRUE(fs().move(Path(env.path("link/")), Path(env.path("movedLink"))).has_value());
+    EXPECT_EQ(linkTarget(env.path("movedLink")), "renamed");
+    EXPECT_EQ(readFile(env.path("renamed/inside")), "i");
+}
+
+TEST(CopyAndMove, NeverReplaceOrMergeIntoAnExistingItem) {
+    TestEnvironment env;
+    writeFile(env.path("file"), "source");
+    writeFile(env.path("existing"), "existing");
+    ::mkdir(env.path("folder").c_str(), 0755);
+    writeFile(env.path("folder/a"), "from source");
+    ::mkdir(env.path("otherFolder").c_str(), 0755);
+    writeFile(env.path("otherFolder/b"), "kept");
+    ::mkdir(env.path("emptyFolder").c_str(), 0755);
+    ::symlink("nowhere", env.path("dangling").c_str());
+    ::link(env.path("file").c_str(), env.path("hardLink").c_str());
+    const std::pair<const char*, const char*> cases[] = {
+        {"file", "existing"},   {"file", "otherFolder"}, {"folder", "otherFolder"}, {"folder", "emptyFolder"},
+        {"folder", "existing"}, {"file", "dangling"},    {"folder", "dangling"},    {"file", "file"},
+        {"folder", "folder"},   {"file", "hardLink"},    {"file", "emptyFolder"},
+    };
+    const std::pair<const char*, std::function<std::optional<Error>(const Path&, const Path&)>> operations[] =
+        {
+            {"copy", [](const Path& from, const Path& to) { return fs().copy(from, to); }},
+            {"move",
+             [](const Path& from, const Path& to) {
+                 auto moved = fs().move(from, to);
+                 return moved ? std::nullopt : std::optional<Error>(moved.error());
+             }},
+        };
+    const auto before = snapshot(env.root());
+    for (const auto& [operation, action] : operations) {
+        for (const auto& [from, to] : cases) {
+            SCOPED_TRACE(std::string(operation) + " " + from + " -> " + to);
+            const auto error = action(Path(env.path(from)), Path(env.path(to)));
+            ASSERT_TRUE(error.has_value());
+            EXPECT_EQ(error->domain, "posix");
+            EXPECT_EQ(error->code, EEXIST);
+        }
+    }
+    EXPECT_EQ(snapshot(env.root()), before);
+    EXPECT_EQ(snapshot(env.path("otherFolder")).size(), 1u);
+    EXPECT_TRUE(snapshot(env.path("emptyFolder")).empty());
+    EXPECT_EQ(linkTarget(env.path("dangling")), "nowhere");
+    EXPECT_TRUE(isThere(env.path("hardLink")));
+}
+
+TEST(Move, AFolderCannotGoIntoItself) {
+    TestEnvironment env;
+    ::mkdir(env.path("folder").c_str(), 0755);
+    const auto moved = fs().move(Path(env.path("folder")), Path(env.path("folder/inside")));
+    ASSERT_FALSE(moved.has_value());
+    EXPECT_EQ(moved.error().code, EINVAL);
+    EXPECT_TRUE(fs().isDirectory(Path(env.path("folder"))));
+}
+
+TEST(Move, AMissingSourceGivesTheSystemError) {
+    TestEnvironment env;
+    const auto moved = fs().move(Path(env.path("missing")), Path(env.path("new")));
+    ASSERT_FALSE(moved.has_value());
+    EXPECT_EQ(moved.error(), Error::posix(ENOENT));
+}
+
+// Moves between the shared-memory file system and the temporary folder take the copy path.
+class CrossDeviceMove : public ::testing::Test {
+protected:
+    void SetUp() override {
+        struct stat shm {};
+        struct stat tmp {};
+        if (::stat("/dev/shm", &shm) != 0 || !S_ISDIR(shm.st_mode)) {
+            GTEST_SKIP() << "/dev/shm is absent";
+        }
+        ASSERT_EQ(::stat(m_env.root().c_str(), &tmp), 0);
+        if (shm.st_dev == tmp.st_dev) {
+            GTEST_SKIP() << "/dev/shm is on the same device as the temporary folder";
+        }
+        char templ[] = "/dev/shm/vantrel-test-XXXXXX";
+        ASSERT_NE(::mkdtemp(templ), nullptr);
+        m_shm = templ;
+    }
+    void TearDown() override {
+        if (!m_shm.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(m_shm, ignored);
+        }
+    }
+    bool shmTakesAttributes() const {
+        const std::string probe = m_shm + "/.probe";
+        writeFile(probe, "");
+        const bool ok = ::setxattr(probe.c_str(), "user.probe", "1", 1, 0) == 0;
+        ::unlink(probe.c_str());
+        return ok;
+    }
+
+    TestEnvironment m_env;
+    std::string m_shm;
+};
+
+TEST_F(CrossDeviceMove, KeepsBytesModesTimesAndAttributesAndRemovesTheSource) {
+    const bool attributes = shmTakesAttributes() && m_env.supportsUserXattrs();
+    makeTree(m_shm + "/tree", attributes);
+    makeTree(m_env.path("reference"), false); // the same tree, to compare with once the source is gone
+    ASSERT_TRUE(fs().move(Path(m_shm + "/tree/"), Path(m_env.path("moved"))).has_value());
+    EXPECT_FALSE(isThere(m_shm + "/tree"));
+    expectSameTree(m_env.path("reference"), m_env.path("moved"), attributes);
+
+    writeFile(m_shm + "/single", "single");
+    ASSERT_TRUE(fs().move(Path(m_shm + "/single"), Path(m_env.path("single"))).has_value());
+    EXPECT_EQ(readFile(m_env.path("single")), "single");
+    EXPECT_FALSE(isThere(m_shm + "/single"));
+    if (!attributes) {
+        GTEST_SKIP() << "a file system here takes no user.* attributes; they were not checked";
+    }
+}
+
+TEST_F(CrossDeviceMove, OntoAnExistingItemChangesNothing) {
+    writeFile(m_shm + "/file", "source");
+    writeFile(m_env.path("file"), "existing");
+    ::mkdir((m_shm + "/folder").c_str(), 0755);
+    writeFile(m_shm + "/folder/a", "a");
+    ::mkdir(m_env.path("folder").c_str(), 0755);
+    for (const char* name : {"file", "folder"}) {
+        SCOPED_TRACE(name);
+        const auto moved = fs().move(Path(m_shm + "/" + name), Path(m_env.path(name)));
+        ASSERT_FALSE(moved.has_value());
+        EXPECT_EQ(moved.error().code, EEXIST);
+    }
+    EXPECT_EQ(readFile(m_shm + "/file"), "source");
+    EXPECT_EQ(readFile(m_env.path("file")), "existing");
+    EXPECT_EQ(readFile(m_shm + "/folder/a"), "a");
+    EXPECT_FALSE(isThere(m_env.path("folder/a")));
+}
+
+TEST_F(CrossDeviceMove, AFailedCopyKeepsTheSourceAndLeavesNoDestination) {
+    ::mkdir((m_shm + "/folder").c_str(), 0755);
+    writeFile(m_shm + "/folder/a", "a");
+    makeSocket(m_shm + "/folder/socket");
+    const auto moved = fs().move(Path(m_shm + "/folder"), Path(m_env.path("folder")));
+    ASSERT_FALSE(moved.has_value());
+    EXPECT_EQ(moved.error().code, ENOTSUP);
+    EXPECT_EQ(readFile(m_shm + "/folder/a"), "a");
+    EXPECT_TRUE(isThere(m_shm + "/folder/socket"));
+    EXPECT_FALSE(isThere(m_env.path("folder")));
+}
