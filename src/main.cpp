@@ -1,7 +1,31 @@
-// Process entry: hands control to the application's event loop.
+// Process entry: start-up, the application's event loop, termination.
+#include "App/AppDelegate.h"
+#include "App/ApplicationWindow.h"
+#include "Platform/Locale.h"
+#include "Platform/Log.h"
+#include "Platform/TerminationSignals.h"
+
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    QApplication::setApplicationName("Vantrel");
+    QApplication::setWindowIcon(QIcon(":/VantrelIcon.png"));
+    // Linux has no menu bar outside windows, so closing the last window ends the application.
+    QApplication::setQuitOnLastWindowClosed(true);
+    Platform::quitOnTerminationSignals();
+    Platform::adoptSystemLocale();
+
+    AppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+
+    ApplicationWindow window;
+    window.show();
+
+    QApplication::exec();
+
+    delegate.applicationWillTerminate();
+    Log::shutdown();
     return 0;
 }

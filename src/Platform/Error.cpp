@@ -3,8 +3,14 @@
 
 #include <cstring>
 
-Error Error::posix(int errnoValue) { return Error{"posix", errnoValue, ::strerror(errnoValue)}; }
+Error Error::posix(int errnoValue) {
+    return Error{"posix", errnoValue, ::strerror(errnoValue)};
+}
 
-Error Error::posix(int errnoValue, std::string text) { return Error{"posix", errnoValue, std::move(text)}; }
+Error Error::posix(int errnoValue, std::string text) {
+    return Error{"posix", errnoValue, std::move(text)};
+}
 
-std::string Error::logText() const { return text + " (" + domain + " " + std::to_string(code) + ")"; }
+std::string Error::logText() const {
+    return text + " (" + domain + " " + std::to_string(code) + ")";
+}

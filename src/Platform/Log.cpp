@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <mutex>
 #include <sys/stat.h>
+#include <utility>
 
 namespace Log {
 namespace {
@@ -152,9 +153,15 @@ std::string escaped(std::string_view bytes) {
     return out;
 }
 
-std::string logText(const QString& s) { return escaped(s.toStdString()); }
-std::string logText(const QByteArray& s) { return escaped(std::string_view(s.constData(), s.size())); }
-std::string logText(const Error& e) { return escaped(e.logText()); }
+std::string logText(const QString& s) {
+    return escaped(s.toStdString());
+}
+std::string logText(const QByteArray& s) {
+    return escaped(std::string_view(s.constData(), s.size()));
+}
+std::string logText(const Error& e) {
+    return escaped(e.logText());
+}
 
 bool enabled(Severity severity) {
     {
@@ -174,50 +181,94 @@ void write(Severity severity, const std::source_location& where, std::string&& m
                                           static_cast<int>(where.line())});
         }
     }
-    logger()->log(spdlog::source_loc{where.file_name(), static_cast<int>(where.line()), where.function_name()},
-                  toLevel(severity), "{}", message);
+    logger()->log(
+        spdlog::source_loc{where.file_name(), static_cast<int>(where.line()), where.function_name()},
+        toLevel(severity), "{}", message);
 }
 
-void configure(const std::vector<FileLog>& files) {
-    spdlog::init_thread_pool(8192, 1);
-    std::vector<spdlog::sink_ptr> sinks;
-    auto console = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
-    console->set_level(spdlog::level::debug);
-    sinks.push_back(console);
-    for (const FileLog& file : files) {
-        pruneOldFiles(file);
-        spdlog::file_event_handlers handlers;
-        handlers.after_open = [](const spdlog::filename_t&, std::FILE* f) { ::fchmod(::fileno(f), 0600); };
-        auto sink = std::make_shared<spdlog::sinks::daily_file_sink_mt>(
-            file.folder + "/" + file.baseName + ".log", 0, 0, false, 0, handlers);
-        sink->set_level(toLevel(file.minimum));
-        sinks.push_back(sink);
+namespace {
+
+// One worker for the whole run, so that configuring again never strands a logger on a dead pool.
+std::shared_ptr<spdlog::details::thread_pool> g_pool;
+
+std::shared_ptr<spdlog::details::thread_pool> workerPool() {
+    std::lock_guard lock(g_loggerMutex);
+    if (!g_pool) {
+        g_pool = std::make_shared<spdlog::details::thread_pool>(8192, 1);
     }
-    auto made = std::make_shared<spdlog::async_logger>("vantrel", sinks.begin(), sinks.end(),
-                                                       spdlog::thread_pool(),
+    return g_pool;
+}
+
+std::shared_ptr<spdlog::logger> makeLogger(std::vector<spdlog::sink_ptr> sinks) {
+    auto made = std::make_shared<spdlog::async_logger>("vantrel", sinks.begin(), sinks.end(), workerPool(),
                                                        spdlog::async_overflow_policy::block);
     made->set_pattern(kPattern);
     made->set_level(spdlog::level::debug);
-    made->flush_on(spdlog::level::err);
-    std::lock_guard lock(g_loggerMutex);
-    g_logger = made;
+    // The worker flushes after each line, so a line is on disk soon after it is logged even if the
+    // process is killed; callers never wait for it.
+    made->flush_on(spdlog::level::trace);
+    return made;
 }
 
-void flush() { logger()->flush(); }
+spdlog::sink_ptr consoleSink() {
+    auto console = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
+    console->set_level(spdlog::level::debug);
+    return console;
+}
 
-void shutdown() {
-    flush();
+void install(std::shared_ptr<spdlog::logger> made) {
     std::shared_ptr<spdlog::logger> old;
     {
         std::lock_guard lock(g_loggerMutex);
-        old = g_logger;
-        g_logger = defaultLogger();
+        old = std::exchange(g_logger, std::move(made));
+    }
+    if (old) {
+        old->flush();
+    }
+}
+
+} // namespace
+
+std::optional<Error> configure(const std::vector<FileLog>& files) {
+    std::vector<spdlog::sink_ptr> sinks{consoleSink()};
+    try {
+        for (const FileLog& file : files) {
+            pruneOldFiles(file);
+            spdlog::file_event_handlers handlers;
+            handlers.after_open = [](const spdlog::filename_t&, std::FILE* f) {
+                ::fchmod(::fileno(f), 0600);
+            };
+            auto sink = std::make_shared<spdlog::sinks::daily_file_sink_mt>(
+                file.folder + "/" + file.baseName + ".log", 0, 0, false, 0, handlers);
+            sink->set_level(toLevel(file.minimum));
+            sinks.push_back(sink);
+        }
+    } catch (const std::exception& e) {
+        install(makeLogger({consoleSink()}));
+        return Error{"log", 0, e.what()};
+    }
+    install(makeLogger(std::move(sinks)));
+    return std::nullopt;
+}
+
+void flush() {
+    logger()->flush();
+}
+
+void shutdown() {
+    std::shared_ptr<spdlog::logger> old;
+    std::shared_ptr<spdlog::details::thread_pool> pool;
+    {
+        std::lock_guard lock(g_loggerMutex);
+        old = std::exchange(g_logger, defaultLogger());
+        pool = std::exchange(g_pool, nullptr);
     }
     if (old) {
         old->flush();
     }
     old.reset();
-    spdlog::shutdown();
+    // The pool's destructor writes every queued line, then joins its worker.
+    pool.reset();
 }
 
 void setCapture(std::vector<Captured>* capture) {

@@ -6,6 +6,8 @@
 // and bytes that are not UTF-8 written as \xNN, so outside input can never change what a line says.
 #pragma once
 
+#include "Platform/Error.h"
+
 #include <fmt/format.h>
 
 #include <cstdint>
@@ -18,7 +20,6 @@
 
 class QString;
 class QByteArray;
-struct Error;
 
 enum class Severity { verbose, debug, info, warning, error };
 
@@ -28,16 +29,23 @@ namespace Log {
 std::string escaped(std::string_view bytes);
 
 // Text forms of values. Add an overload next to a type to make it loggable.
-inline std::string logText(std::string_view s) { return escaped(s); }
-inline std::string logText(const std::string& s) { return escaped(s); }
-inline std::string logText(const char* s) { return escaped(s ? s : ""); }
+inline std::string logText(std::string_view s) {
+    return escaped(s);
+}
+inline std::string logText(const std::string& s) {
+    return escaped(s);
+}
+inline std::string logText(const char* s) {
+    return escaped(s ? s : "");
+}
 std::string logText(const QString& s);
 std::string logText(const QByteArray& s);
 std::string logText(const Error& e);
-inline std::string logText(bool b) { return b ? "true" : "false"; }
+inline std::string logText(bool b) {
+    return b ? "true" : "false";
+}
 template <typename T>
-    requires std::is_arithmetic_v<T>
-std::string logText(T v) {
+requires std::is_arithmetic_v<T> std::string logText(T v) {
     return fmt::format("{}", v);
 }
 template <typename T> std::string logText(const std::optional<T>& v) {
@@ -62,9 +70,7 @@ template <typename T> std::string toText(const T& v) {
     return logText(v);
 }
 
-template <typename T> struct AsTextOf {
-    using type = std::string;
-};
+template <typename T> struct AsTextOf { using type = std::string; };
 // Every value is formatted as text; the indirection keeps the format out of template deduction.
 template <typename T> using AsText = typename AsTextOf<T>::type;
 
@@ -80,8 +86,7 @@ template <typename... Args> struct Format {
 bool enabled(Severity severity);
 void write(Severity severity, const std::source_location& where, std::string&& message);
 
-template <typename... Args>
-void line(Severity severity, Format<AsText<Args>...> f, const Args&... args) {
+template <typename... Args> void line(Severity severity, Format<AsText<Args>...> f, const Args&... args) {
     if (!enabled(severity)) {
         return;
     }
@@ -90,15 +95,18 @@ void line(Severity severity, Format<AsText<Args>...> f, const Args&... args) {
 
 // Where lines go. Until configure() runs, lines go to standard error.
 struct FileLog {
-    std::string folder;          // created by the caller
+    std::string folder; // created by the caller
     Severity minimum;
     int daysKept;
-    std::string baseName;        // file names are baseName_YYYY-MM-DD.log
+    std::string baseName; // file names are baseName_YYYY-MM-DD.log
 };
-// Installs the console sink (debug and above) and the given file logs; asynchronous writing.
-void configure(const std::vector<FileLog>& files);
-// Writes out every pending line; called before the process ends.
+// Installs the console sink (debug and above) and the given file logs, after removing each log's files
+// older than its days kept; asynchronous writing, every line flushed once written. When a file cannot
+// be opened, only the console is installed and the error is returned.
+std::optional<Error> configure(const std::vector<FileLog>& files);
+// Asks for every pending line to be written out; does not wait.
 void flush();
+// Writes out every pending line and waits until it is done; lines after it go to standard error.
 void shutdown();
 
 // Test hook: every formatted line also goes to this capture while it is set.

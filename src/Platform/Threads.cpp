@@ -53,6 +53,8 @@ QThreadPool& searchPool() {
     return *pool;
 }
 
-void runInBackground(std::function<void()> work) { fileWorkPool().start(std::move(work)); }
+void runInBackground(std::function<void()> work) {
+    fileWorkPool().start(std::move(work));
+}
 
 } // namespace Threads

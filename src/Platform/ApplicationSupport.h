@@ -1,0 +1,21 @@
+// The user's Application Support folder, the bundle identifier, and making private folders there.
+#pragma once
+
+#include "Platform/Error.h"
+
+#include <expected>
+#include <string>
+
+namespace Platform {
+
+// "org.vantrel.Vantrel": the name of the application's own folder under Application Support.
+const std::string& bundleIdentifier();
+
+// $XDG_DATA_HOME when it is an absolute path, else $HOME/.local/share; an error when neither names one.
+std::expected<std::string, Error> applicationSupportFolder();
+
+// Makes the folder and every missing folder above it, each with mode 0700. A part of the path that
+// exists but is no folder gives ENOTDIR.
+std::expected<void, Error> createPrivateFolders(const std::string& path);
+
+} // namespace Platform

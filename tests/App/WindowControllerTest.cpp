@@ -1,0 +1,80 @@
+// The window controller's lifecycle: made anywhere, built on first show, registered while open.
+#include "App/ApplicationWindow.h"
+#include "App/MainMenuBar.h"
+#include "TestControllers.h"
+
+#include <QMenu>
+#include <QMenuBar>
+
+#include <thread>
+
+namespace {
+QStringList menuTitles(QWidget* window) {
+    QStringList titles;
+    auto* main = qobject_cast<QMainWindow*>(window);
+    if (main && main->menuBar()) {
+        for (QAction* action : main->menuBar()->actions()) {
+            titles << action->text();
+        }
+    }
+    return titles;
+}
+} // namespace
+
+TEST_F(AppTest, AControllerMadeOnAnotherThreadIsBuiltOnTheMainThreadAndOwnedByTheRegistry) {
+    QPointer<RecordingWindow> watch;
+    std::thread([&] {
+        auto controller = WindowController::create<TestFindWindow>();
+        watch = controller.get();
+        EXPECT_EQ(controller->thread(), QCoreApplication::instance()->thread());
+        EXPECT_FALSE(controller->isWindowLoaded());
+        controller->showWindow(); // the creator lets go right after
+    }).join();
+
+    ASSERT_TRUE(waitUntil([&] { return registry().size() == 1; }));
+    ASSERT_TRUE(watch);
+    EXPECT_EQ(watch->builtOn, QCoreApplication::instance()->thread());
+    EXPECT_EQ(watch->didLoad, 1);
+    EXPECT_TRUE(watch->window()->isVisible());
+    EXPECT_EQ(menuTitles(watch->window()), (QStringList{"File", "List", "Find"}));
+    EXPECT_EQ(analytics->events(), windowOpenedEvents(1, "TestFindWindow"));
+}
+
+TEST_F(AppTest, LoadAndCloseHappenOnceAndTheControllerIsReleasedAfterClosing) {
+    QPointer<RecordingWindow> watch;
+    QPointer<QWidget> window;
+    {
+        auto controller = WindowController::create<TestListWindow>();
+        watch = controller.get();
+        controller->showWindow();
+        controller->showWindow();
+        window = controller->window();
+    }
+    ASSERT_TRUE(watch);
+    EXPECT_EQ(watch->didLoad, 1);
+    EXPECT_EQ(registry().size(), 1u);
+    EXPECT_EQ(analytics->events().size(), 1u);
+
+    watch->close();
+    watch->close();
+    EXPECT_EQ(watch->willClose, 1);
+    EXPECT_TRUE(registry().empty());
+    watch->showWindow(); // a closed controller does not come back
+    EXPECT_EQ(watch->didLoad, 1);
+    EXPECT_TRUE(registry().empty());
+
+    deleteDeferred();
+    EXPECT_FALSE(watch);
+    EXPECT_FALSE(window);
+}
+
+TEST_F(AppTest, TheApplicationWindowCarriesTheMainMenuButIsNotRegistered) {
+    ApplicationWindow window;
+    window.show();
+    EXPECT_EQ(menuTitles(&window), (QStringList{"File", "List", "Find"}));
+    for (const char* name : {"fileMenu", "listMenu", "findMenu"}) {
+        EXPECT_NE(mainMenu(window.menuBar(), name), nullptr) << name;
+    }
+    EXPECT_TRUE(registry().empty());
+    EXPECT_TRUE(analytics->events().empty());
+}
