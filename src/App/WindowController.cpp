@@ -59,6 +59,9 @@ void WindowController::showOnMain() {
     if (!m_loaded) {
         loadWindow();
     }
+    if (m_closed) {
+        return;
+    }
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
@@ -75,6 +78,10 @@ void WindowController::loadWindow() {
     }
     m_window->installEventFilter(this);
     windowDidLoad();
+    // A window closed while loading must not register: nothing would ever unregister it.
+    if (m_closed) {
+        return;
+    }
     if (auto* delegate = AppDelegate::shared()) {
         if (auto self = weak_from_this().lock()) {
             delegate->reactor->dispatch(ApplicationEvents::windowOpened(self));

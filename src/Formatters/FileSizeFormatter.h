@@ -3,15 +3,12 @@
 
 #include "Models/FileSize.h"
 
-#include <QMetaType>
 #include <QObject>
 #include <QString>
 #include <QVariant>
 
 #include <cstdint>
 #include <optional>
-
-Q_DECLARE_METATYPE(FileSize)
 
 // The byte count in KB, MB or GB (never larger), 2 fraction digits rounded half-up in the current locale,
 // final zeros of the fraction dropped: 1536 gives "1.5 KB", 1048576 gives "1 MB".

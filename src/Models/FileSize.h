@@ -1,6 +1,8 @@
 // The size of an item: the bytes it holds and the bytes it occupies on disk.
 #pragma once
 
+#include <QMetaType>
+
 #include <cstdint>
 
 struct FileSize {
@@ -14,3 +16,6 @@ struct FileSize {
 };
 
 inline constexpr FileSize FileSize::Unknown{-1, -1};
+
+// Carried in QVariant by formatters and item models.
+Q_DECLARE_METATYPE(FileSize)

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <memory>
+#include <set>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -80,12 +81,23 @@ bool sameItem(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Removes an item and, for a folder, everything in it, following no links. Gives the first error and
-// goes on with the rest.
-std::optional<Error> removeTree(int parentFd, const std::string& name) {
+using Identity = std::pair<dev_t, ino_t>;
+
+Identity identityOf(const struct stat& st) {
+    return {st.st_dev, st.st_ino};
+}
+
+// Removes an item and, for a folder, everything in it, following no links; gives the first error and goes
+// on with the rest. With `copied`, only the items in it are taken (the source of a move: what appeared
+// there since it was copied stays); without, the whole tree, which is a copy of ours and may have been
+// given read-only folders.
+std::optional<Error> removeTree(int parentFd, const std::string& name, const std::set<Identity>* copied) {
     struct stat st {};
     if (::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         return lastError();
+    }
+    if (copied && !copied->contains(identityOf(st))) {
+        return Error::posix(ENOTEMPTY, "an item was added while the folder was being moved");
     }
     std::optional<Error> first;
     if (S_ISDIR(st.st_mode)) {
@@ -93,12 +105,15 @@ std::optional<Error> removeTree(int parentFd, const std::string& name) {
         if (!folder) {
             return lastError();
         }
+        if (!copied) {
+            ::fchmod(folder.get(), 0700);
+        }
         auto names = folderEntryNames(folder.get());
         if (!names) {
             return names.error();
         }
         for (const std::string& child : *names) {
-            if (auto error = removeTree(folder.get(), child); error && !first) {
+            if (auto error = removeTree(folder.get(), child, copied); error && !first) {
                 first = error;
             }
         }
@@ -178,6 +193,7 @@ struct CopyContext {
     bool haveDestination = false;
     struct stat destination {}; // the folder this copy made at the top, refused anywhere in the walk
     std::string sourcePath;     // for warnings
+    std::set<Identity> copied;  // the source items copied, for a move to remove
 };
 
 std::optional<Error> copyAttributes(const CopyContext& context, int in, int out) {
@@ -230,7 +246,8 @@ std::optional<Error> copyEntry(CopyContext& context, int sourceParent, const std
                                const struct stat& st);
 
 std::optional<Error> copyFile(CopyContext& context, int sourceParent, const std::string& sourceName,
-                              int destinationParent, const std::string& destinationName) {
+                              int destinationParent, const std::string& destinationName,
+                              const struct stat& lookedAt) {
     // Non-blocking, so that an item swapped for a FIFO since it was looked at cannot hang the copy.
     Fd in(::openat(sourceParent, sourceName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!in) {
@@ -240,7 +257,7 @@ std::optional<Error> copyFile(CopyContext& context, int sourceParent, const std:
     if (::fstat(in.get(), &st) != 0) {
         return lastError();
     }
-    if (!S_ISREG(st.st_mode)) {
+    if (!S_ISREG(st.st_mode) || !sameItem(st, lookedAt)) {
         return Error::posix(EAGAIN, "the item changed while it was being copied");
     }
     ::fcntl(in.get(), F_SETFL, 0);
@@ -309,7 +326,8 @@ std::optional<Error> copyFifo(int destinationParent, const std::string& destinat
 // A folder is made 0700 so that nobody else reaches into it while it fills; it gets its own mode after
 // its contents, and its times last (adding the contents changed them).
 std::optional<Error> copyFolder(CopyContext& context, int sourceParent, const std::string& sourceName,
-                                int destinationParent, const std::string& destinationName) {
+                                int destinationParent, const std::string& destinationName,
+                                const struct stat& lookedAt) {
     Fd in(::openat(sourceParent, sourceName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!in) {
         return lastError();
@@ -317,6 +335,9 @@ std::optional<Error> copyFolder(CopyContext& context, int sourceParent, const st
     struct stat st {};
     if (::fstat(in.get(), &st) != 0) {
         return lastError();
+    }
+    if (!sameItem(st, lookedAt)) {
+        return Error::posix(EAGAIN, "the item changed while it was being copied");
     }
     if (context.haveDestination && sameItem(st, context.destination)) {
         return Error::posix(EINVAL, "a folder cannot be copied into itself");
@@ -365,7 +386,7 @@ std::optional<Error> copyFolder(CopyContext& context, int sourceParent, const st
     if (error) {
         if (out) {
             for (const std::string& name : made) {
-                removeTree(out.get(), name);
+                removeTree(out.get(), name, nullptr);
             }
         }
         ::unlinkat(destinationParent, destinationName.c_str(), AT_REMOVEDIR);
@@ -381,12 +402,12 @@ bool isMountRoot(int parent, const std::string& name) {
     return (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (st.stx_attributes & STATX_ATTR_MOUNT_ROOT);
 }
 
-std::optional<Error> copyEntry(CopyContext& context, int sourceParent, const std::string& sourceName,
-                               int destinationParent, const std::string& destinationName,
-                               const struct stat& st) {
+std::optional<Error> copyEntryOnce(CopyContext& context, int sourceParent, const std::string& sourceName,
+                                   int destinationParent, const std::string& destinationName,
+                                   const struct stat& st) {
     switch (st.st_mode & S_IFMT) {
     case S_IFREG:
-        return copyFile(context, sourceParent, sourceName, destinationParent, destinationName);
+        return copyFile(context, sourceParent, sourceName, destinationParent, destinationName, st);
     case S_IFLNK:
         return copyLink(sourceParent, sourceName, destinationParent, destinationName, st);
     case S_IFIFO:
@@ -396,10 +417,20 @@ std::optional<Error> copyEntry(CopyContext& context, int sourceParent, const std
             (st.st_dev != context.sourceDevice || isMountRoot(sourceParent, sourceName))) {
             return Error::posix(EXDEV, "the folder contains another mounted volume");
         }
-        return copyFolder(context, sourceParent, sourceName, destinationParent, destinationName);
+        return copyFolder(context, sourceParent, sourceName, destinationParent, destinationName, st);
     default:
         return Error::posix(ENOTSUP, "a socket or device cannot be copied");
     }
+}
+
+std::optional<Error> copyEntry(CopyContext& context, int sourceParent, const std::string& sourceName,
+                               int destinationParent, const std::string& destinationName,
+                               const struct stat& st) {
+    auto error = copyEntryOnce(context, sourceParent, sourceName, destinationParent, destinationName, st);
+    if (!error && context.forMove) {
+        context.copied.insert(identityOf(st));
+    }
+    return error;
 }
 
 // Whether the folder `source` is `folder` or one of the folders above it.
@@ -422,7 +453,7 @@ bool isAtOrAbove(const struct stat& source, const std::string& folder) {
     }
 }
 
-std::optional<Error> copyTree(const std::string& fromPath, const std::string& toPath, bool forMove) {
+std::optional<Error> copyTree(const std::string& fromPath, const std::string& toPath, CopyContext& context) {
     const std::string from = withoutFinalSeparators(fromPath);
     const std::string to = withoutFinalSeparators(toPath);
     struct stat st {};
@@ -432,18 +463,16 @@ std::optional<Error> copyTree(const std::string& fromPath, const std::string& to
     if (S_ISDIR(st.st_mode) && isAtOrAbove(st, parentOf(to))) {
         return Error::posix(EINVAL, "a folder cannot be copied into itself");
     }
-    CopyContext context;
-    context.forMove = forMove;
     context.sourceDevice = st.st_dev;
     context.sourcePath = from;
     if (auto error = copyEntry(context, AT_FDCWD, from, AT_FDCWD, to, st)) {
         return error;
     }
-    if (forMove) {
+    if (context.forMove) {
         Fd parent(::open(parentOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (parent && ::fsync(parent.get()) != 0 && errno != EINVAL) {
             const Error error = lastError();
-            removeTree(AT_FDCWD, to);
+            removeTree(AT_FDCWD, to, nullptr);
             return error;
         }
     }
@@ -474,10 +503,12 @@ bool isCaseOnlyChange(const std::string& from, const std::string& to) {
 }
 
 std::expected<void, Error> moveAcrossDevices(const std::string& from, const std::string& to) {
-    if (auto error = copyTree(from, to, true)) {
+    CopyContext context;
+    context.forMove = true;
+    if (auto error = copyTree(from, to, context)) {
         return failure(*error);
     }
-    if (auto error = removeTree(AT_FDCWD, from)) {
+    if (auto error = removeTree(AT_FDCWD, from, &context.copied)) {
         // The copy is whole; keeping it is what saves the data.
         return failure(
             Error{error->domain, error->code,
@@ -489,7 +520,8 @@ std::expected<void, Error> moveAcrossDevices(const std::string& from, const std:
 } // namespace
 
 std::optional<Error> copyItem(const std::string& from, const std::string& to) {
-    return copyTree(from, to, false);
+    CopyContext context;
+    return copyTree(from, to, context);
 }
 
 std::expected<void, Error> moveItem(const std::string& fromPath, const std::string& toPath) {

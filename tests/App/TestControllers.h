@@ -44,6 +44,17 @@ class TestSubListWindow : public TestListWindow {
     Q_OBJECT
 };
 
+// Gives up on its window while loading it, as a window with nothing to show would.
+class ClosingOnLoadWindow : public RecordingWindow {
+    Q_OBJECT
+
+protected:
+    void windowDidLoad() override {
+        RecordingWindow::windowDidLoad();
+        close();
+    }
+};
+
 inline void deleteDeferred() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

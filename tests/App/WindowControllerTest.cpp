@@ -68,6 +68,22 @@ TEST_F(AppTest, LoadAndCloseHappenOnceAndTheControllerIsReleasedAfterClosing) {
     EXPECT_FALSE(window);
 }
 
+TEST_F(AppTest, AWindowClosedWhileLoadingIsNeverRegisteredNorShownAndIsReleased) {
+    QPointer<RecordingWindow> watch;
+    {
+        auto controller = WindowController::create<ClosingOnLoadWindow>();
+        watch = controller.get();
+        controller->showWindow();
+        EXPECT_EQ(controller->didLoad, 1);
+        EXPECT_EQ(controller->willClose, 1);
+        EXPECT_FALSE(controller->window()->isVisible());
+    }
+    EXPECT_TRUE(registry().empty());
+    EXPECT_TRUE(analytics->events().empty());
+    deleteDeferred();
+    EXPECT_FALSE(watch);
+}
+
 TEST_F(AppTest, TheApplicationWindowCarriesTheMainMenuButIsNotRegistered) {
     ApplicationWindow window;
     window.show();

@@ -4,9 +4,12 @@
 #include "Support/TestEnvironment.h"
 #include "Utilities/FileSystem.h"
 
+#include "Platform/Log.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -138,6 +141,41 @@ TEST(Copy, CopiesAFolderWholeWithLinksModesTimesAndAttributes) {
     }
 }
 
+TEST(Copy, KeepsAccessControlLists) {
+    TestEnvironment env;
+    writeFile(env.path("file"), "x");
+    ::mkdir(env.path("folder").c_str(), 0755);
+    // The kernel's form of an access list: version 2, then {tag, permissions, id} entries in order.
+    auto entry = [](std::uint16_t tag, std::uint16_t permissions, std::uint32_t id) {
+        std::string bytes(8, '\0');
+        for (int i = 0; i < 2; ++i) {
+            bytes[std::size_t(i)] = char(tag >> (8 * i));
+            bytes[std::size_t(2 + i)] = char(permissions >> (8 * i));
+        }
+        for (int i = 0; i < 4; ++i) {
+            bytes[std::size_t(4 + i)] = char(id >> (8 * i));
+        }
+        return bytes;
+    };
+    const std::string acl = std::string("\x02\0\0\0", 4) + entry(0x01, 6, ~0u) + entry(0x02, 4, 4242) +
+                            entry(0x04, 4, ~0u) + entry(0x10, 4, ~0u) + entry(0x20, 0, ~0u);
+    for (const char* item : {"file", "folder"}) {
+        if (::setxattr(env.path(item).c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
+            GTEST_SKIP() << "the temporary folder keeps no access control lists: " << std::strerror(errno);
+        }
+    }
+    ASSERT_EQ(::setxattr(env.path("folder").c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0),
+              0);
+    for (const char* item : {"file", "folder"}) {
+        SCOPED_TRACE(item);
+        const std::string copy = env.path(std::string(item) + "Copy");
+        ASSERT_FALSE(fs().copy(Path(env.path(item)), Path(copy)).has_value());
+        EXPECT_EQ(xattr(copy, "system.posix_acl_access"), acl);
+        EXPECT_EQ(statOf(copy).st_mode & 07777, statOf(env.path(item)).st_mode & 07777);
+    }
+    EXPECT_EQ(xattr(env.path("folderCopy"), "system.posix_acl_default"), acl);
+}
+
 TEST(Copy, CopiesALinkAsALink) {
     TestEnvironment env;
     ::mkdir(env.path("folder").c_str(), 0755);
@@ -197,6 +235,58 @@ TEST(Copy, AnUnreadableItemFailsTheCopyForAnotherUserAndLeavesNothing) {
                                            QString::fromStdString(env.path("target/copy"))});
     EXPECT_EQ(output.toStdString(), "result=" + std::to_string(EACCES) + "\n");
     EXPECT_FALSE(isThere(env.path("target/copy")));
+}
+
+TEST(Copy, AFailedCopyRemovesEvenTheReadOnlyFoldersItMade) {
+    TestEnvironment env;
+    ASSERT_EQ(::chmod(env.root().c_str(), 0755), 0);
+    ::mkdir(env.path("folder").c_str(), 0755);
+    // Several read-only folders, so that some are listed (and copied) before the socket fails the copy.
+    for (int i = 0; i < 8; ++i) {
+        const std::string sub = env.path("folder/readOnly" + std::to_string(i));
+        ::mkdir(sub.c_str(), 0755);
+        writeFile(sub + "/file", "f");
+        ::chmod(sub.c_str(), 0555);
+    }
+    makeSocket(env.path("folder/socket"));
+    ::mkdir(env.path("target").c_str(), 0777);
+    ::chmod(env.path("target").c_str(), 0777);
+    const QString output = runAsOtherUser({"copy", QString::fromStdString(env.path("folder")),
+                                           QString::fromStdString(env.path("target/copy"))});
+    EXPECT_EQ(output.toStdString(), "result=" + std::to_string(ENOTSUP) + "\n");
+    EXPECT_FALSE(isThere(env.path("target/copy")));
+}
+
+TEST(CopyAndMove, AnAttributeTheDestinationRejectsIsDroppedByACopyAndFailsAMove) {
+    TestEnvironment env;
+    if (!env.supportsUserXattrs()) {
+        GTEST_SKIP() << "the temporary folder takes no user.* extended attributes";
+    }
+    const std::string ramfs = env.path("ramfs");
+    ::mkdir(ramfs.c_str(), 0755);
+    FileSystemTestSupport::ScopedMount mount(ramfs, std::string(), "ramfs"); // keeps no extended attributes
+    if (!mount.made()) {
+        GTEST_SKIP() << "this process may not mount file systems";
+    }
+    writeFile(env.path("file"), "contents");
+    ASSERT_EQ(::setxattr(env.path("file").c_str(), "user.note", "kept", 4, 0), 0);
+
+    std::vector<Log::Captured> lines;
+    Log::setCapture(&lines);
+    const auto copied = fs().copy(Path(env.path("file")), Path(ramfs + "/copy"));
+    Log::setCapture(nullptr);
+    EXPECT_FALSE(copied.has_value());
+    EXPECT_EQ(readFile(ramfs + "/copy"), "contents");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].severity, Severity::warning);
+    EXPECT_NE(lines[0].message.find("name=user.note"), std::string::npos);
+
+    const auto moved = fs().move(Path(env.path("file")), Path(ramfs + "/moved"));
+    ASSERT_FALSE(moved.has_value());
+    EXPECT_EQ(moved.error().code, EOPNOTSUPP);
+    EXPECT_EQ(readFile(env.path("file")), "contents");
+    EXPECT_EQ(xattr(env.path("file"), "user.note"), "kept");
+    EXPECT_FALSE(isThere(ramfs + "/moved"));
 }
 
 TEST(Move, RenamesInTheSameFolderAndMovesFoldersGivenWithAFinalSeparator) {
@@ -355,4 +445,28 @@ TEST_F(CrossDeviceMove, AFailedCopyKeepsTheSourceAndLeavesNoDestination) {
     EXPECT_EQ(readFile(m_shm + "/folder/a"), "a");
     EXPECT_TRUE(isThere(m_shm + "/folder/socket"));
     EXPECT_FALSE(isThere(m_env.path("folder")));
+}
+
+TEST_F(CrossDeviceMove, RefusesAFolderHoldingAnotherMount) {
+    ::mkdir((m_shm + "/other").c_str(), 0755);
+    for (const bool bind : {false, true}) {
+        SCOPED_TRACE(bind ? "bind mount of the same file system" : "another file system");
+        const std::string folder = m_shm + (bind ? "/withBind" : "/withTmpfs");
+        ::mkdir(folder.c_str(), 0755);
+        writeFile(folder + "/file", "f");
+        ::mkdir((folder + "/mounted").c_str(), 0755);
+        FileSystemTestSupport::ScopedMount mount(folder + "/mounted",
+                                                 bind ? m_shm + "/other" : std::string());
+        if (!mount.made()) {
+            GTEST_SKIP() << "this process may not mount file systems";
+        }
+        writeFile(folder + "/mounted/inside", "i");
+        const std::string to = m_env.path(bind ? "withBind" : "withTmpfs");
+        const auto moved = fs().move(Path(folder), Path(to));
+        ASSERT_FALSE(moved.has_value());
+        EXPECT_EQ(moved.error().code, EXDEV);
+        EXPECT_EQ(readFile(folder + "/file"), "f");
+        EXPECT_EQ(readFile(folder + "/mounted/inside"), "i");
+        EXPECT_FALSE(isThere(to));
+    }
 }

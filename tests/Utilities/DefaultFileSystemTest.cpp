@@ -154,3 +154,16 @@ TEST(DefaultFileSystem, VolumeName) {
     EXPECT_FALSE(name->empty());
     EXPECT_TRUE(fs().volumeName(Path("/")).has_value());
 }
+
+TEST(DefaultFileSystem, AnUnlabelledVolumeIsNamedByItsMountPoint) {
+    TestEnvironment env;
+    const std::string point = env.path("Vol One");
+    ::mkdir(point.c_str(), 0755);
+    FileSystemTestSupport::ScopedMount mount(point);
+    if (!mount.made()) {
+        GTEST_SKIP() << "this process may not mount file systems";
+    }
+    ::mkdir((point + "/inner").c_str(), 0755);
+    EXPECT_EQ(fs().volumeName(Path(point + "/inner/")).value_or("<nothing>"), "Vol One");
+    EXPECT_EQ(fs().volumeName(Path(point)).value_or("<nothing>"), "Vol One");
+}

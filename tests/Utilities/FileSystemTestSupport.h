@@ -37,3 +37,35 @@ inline bool isThere(const std::string& path) {
 }
 
 } // namespace FileSystemTestSupport
+
+#include <sys/mount.h>
+
+namespace FileSystemTestSupport {
+
+// A mount made for one test and undone when it ends; `made()` is false where we may not mount.
+class ScopedMount {
+public:
+    // A fresh file system of `type` at `target`, or with `bindSource`, that folder bound there.
+    explicit ScopedMount(const std::string& target, const std::string& bindSource = {},
+                         const char* type = "tmpfs")
+        : m_target(target) {
+        const int result = bindSource.empty()
+                               ? ::mount("vantrel-test", target.c_str(), type, 0, nullptr)
+                               : ::mount(bindSource.c_str(), target.c_str(), nullptr, MS_BIND, nullptr);
+        m_made = result == 0;
+    }
+    ~ScopedMount() {
+        if (m_made) {
+            ::umount2(m_target.c_str(), MNT_DETACH);
+        }
+    }
+    ScopedMount(const ScopedMount&) = delete;
+    ScopedMount& operator=(const ScopedMount&) = delete;
+    bool made() const { return m_made; }
+
+private:
+    std::string m_target;
+    bool m_made = false;
+};
+
+} // namespace FileSystemTestSupport

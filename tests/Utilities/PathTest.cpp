@@ -1,5 +1,6 @@
 // Path: value identity on the bytes and the lexical name and parent rules.
 #include "Utilities/Path.h"
+#include "Platform/Log.h"
 #include "Utilities/FileSystem.h"
 
 #include <gtest/gtest.h>
@@ -94,4 +95,13 @@ TEST(Path, UrlsCarryTheBytes) {
     ASSERT_TRUE(Path::fromLocalUrl(QUrl("file://localhost/tmp/x")).has_value());
     EXPECT_EQ(Path::fromLocalUrl(QUrl("file://localhost/tmp/x"))->path(), "/tmp/x");
     EXPECT_EQ(Path::fromQString(QString::fromUtf8("/tmp/Grüße")).path(), "/tmp/Grüße");
+}
+
+TEST(Path, LogsItsDescriptionEscaped) {
+    std::vector<Log::Captured> lines;
+    Log::setCapture(&lines);
+    logInfo("moved. path={}", Path("/tmp/a\nb\xff/"));
+    Log::setCapture(nullptr);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].message, "moved. path=/tmp/a\\x0Ab\\xFF");
 }
