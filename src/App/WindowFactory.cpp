@@ -1,6 +1,10 @@
 // The shared window factory.
 #include "App/WindowFactory.h"
 
+#include "App/AppDelegate.h"
+
+#include <QApplication>
+
 #include <mutex>
 
 namespace {
@@ -21,4 +25,21 @@ WindowFactory& WindowFactory::shared() {
 void WindowFactory::install(std::shared_ptr<WindowFactory> factory) {
     std::lock_guard lock(g_mutex);
     g_installed = std::move(factory);
+}
+
+std::shared_ptr<WindowController> WindowMakers::keyListWindow() {
+    if (keyList) {
+        return keyList();
+    }
+    auto* delegate = AppDelegate::shared();
+    QWidget* active = QApplication::activeWindow();
+    if (!delegate || !active) {
+        return nullptr;
+    }
+    for (const auto& controller : delegate->reactor->state().activeWindows) {
+        if (controller && controller->window() == active && controller->inherits("ListWindow")) {
+            return controller;
+        }
+    }
+    return nullptr;
 }

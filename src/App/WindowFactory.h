@@ -56,7 +56,9 @@ public:
     std::shared_ptr<WindowController> makeFindWindow() override {
         return findWindow ? findWindow() : nullptr;
     }
-    std::shared_ptr<WindowController> keyListWindow() override { return keyList ? keyList() : nullptr; }
+    // Without a maker of its own: the registered controller of class ListWindow (or a subclass) whose
+    // window is the active window.
+    std::shared_ptr<WindowController> keyListWindow() override;
     void selectItemsToAdd(WindowController& listWindow) override {
         if (addToList) {
             addToList(listWindow);

@@ -60,22 +60,8 @@ struct WindowState : SelectableFileState {
 
 class GlobalCommandsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Analytics::setShared(std::make_shared<LocalAnalytics>());
-        delegate = std::make_unique<AppDelegate>();
-        WindowFactory::install(factory);
-        Log::setCapture(&lines);
-    }
-    void TearDown() override {
-        Log::setCapture(nullptr);
-        for (const auto& controller : delegate->reactor->state().activeWindows) {
-            controller->close();
-        }
-        WindowFactory::install(nullptr);
-        delegate.reset();
-        Analytics::setShared(nullptr);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void SetUp() override { Log::setCapture(&lines); }
+    void TearDown() override { Log::setCapture(nullptr); }
 
     std::shared_ptr<Store<WindowState>> windowStore(std::vector<Path> selection = {}) {
         WindowState state;
@@ -115,9 +101,10 @@ protected:
 
     TestEnvironment environment;
     RecordingServices services;
-    std::shared_ptr<RecordingWindowFactory> factory = std::make_shared<RecordingWindowFactory>();
+    ApplicationUnderTest application;
+    std::shared_ptr<RecordingWindowFactory> factory = application.factory;
+    std::unique_ptr<AppDelegate>& delegate = application.delegate;
     std::shared_ptr<Received> received = std::make_shared<Received>();
-    std::unique_ptr<AppDelegate> delegate;
     std::vector<Log::Captured> lines;
 };
 

@@ -2,9 +2,14 @@
 // windows, which register themselves like real ones when shown.
 #pragma once
 
+#include "App/AppDelegate.h"
 #include "App/WindowController.h"
 #include "App/WindowFactory.h"
+#include "Platform/LocalAnalytics.h"
 #include "Platform/Threads.h"
+
+#include <QCoreApplication>
+#include <QEvent>
 
 #include <QWidget>
 
@@ -68,4 +73,26 @@ private:
     }
     mutable std::mutex m_mutex;
     std::vector<Made> m_made;
+};
+
+// The application as the commands see it: a delegate with its store, a local analytics client and the
+// recording factory; closes every window it registered when it ends.
+struct ApplicationUnderTest {
+    std::shared_ptr<RecordingWindowFactory> factory = std::make_shared<RecordingWindowFactory>();
+    std::unique_ptr<AppDelegate> delegate;
+
+    ApplicationUnderTest() {
+        Analytics::setShared(std::make_shared<LocalAnalytics>());
+        delegate = std::make_unique<AppDelegate>();
+        WindowFactory::install(factory);
+    }
+    ~ApplicationUnderTest() {
+        for (const auto& controller : delegate->reactor->state().activeWindows) {
+            controller->close();
+        }
+        WindowFactory::install(nullptr);
+        delegate.reset();
+        Analytics::setShared(nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 };
