@@ -44,5 +44,5 @@ void QtAlerts::show(const Alert& alert, std::function<void(int button)> answered
             }
         }
     });
-    box->open();
+    box->show();
 }
