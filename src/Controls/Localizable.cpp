@@ -47,7 +47,16 @@ void setTextProperty(QObject* object, const char* name, const std::optional<QStr
 namespace {
 void wakeOne(QObject* object) {
     if (auto* action = qobject_cast<QAction*>(object)) {
-        const QString kind = action->property(kLocalizableClass).toString();
+        QString kind = action->property(kLocalizableClass).toString();
+        // An action that carries keys but no marker is still meant to be translated.
+        if (kind.isEmpty()) {
+            if (textProperty(action, "labelKey") || textProperty(action, "paletteLabelKey") ||
+                textProperty(action, "toolTipKey")) {
+                kind = QStringLiteral("LocalizableToolBarItem");
+            } else if (textProperty(action, "key") || textProperty(action, "table")) {
+                kind = QStringLiteral("LocalizableMenuItem");
+            }
+        }
         if (kind == QLatin1String("LocalizableMenuItem")) {
             LocalizableMenuItem(action).awakeFromNib();
         } else if (kind == QLatin1String("LocalizableToolBarItem")) {

@@ -18,8 +18,10 @@ QString lookup(const QString& key, const std::optional<QString>& table = std::nu
 // A title as a person reads it: mnemonic "&" markers removed ("&&" stays one "&").
 QString plainTitle(const QString& title);
 
-// Runs the wake-up step of every localizable control under `root` (menu and toolbar items marked by
-// their "localizableClass" property, LocalizedTextField labels), `root` included.
+// Runs the wake-up step of every localizable control under `root`, `root` included: actions whose
+// "localizableClass" property is "LocalizableMenuItem" or "LocalizableToolBarItem" (an unmarked action
+// with a "labelKey", "paletteLabelKey" or "toolTipKey" is a toolbar item, one with a "key" or "table" a
+// menu item) and LocalizedTextField labels.
 void wakeUp(QObject* root);
 
 // A text-valued dynamic property; an absent or empty one is nothing.

@@ -129,6 +129,8 @@ TEST_F(LocalizableTest, oneWakeUpPassTranslatesALayout) {
     tool->setProperty("localizableClass", "LocalizableToolBarItem");
     tool->setProperty("toolTipKey", "toolbar.info.tip");
     auto* plain = new QAction("Close", &window);
+    auto* unmarked = new QAction("ignored", &window);
+    unmarked->setProperty("key", "menu.open");
     auto* field = new LocalizedTextField(&window);
     field->setText("Close");
     Localizable::wakeUp(&window);
@@ -136,6 +138,7 @@ TEST_F(LocalizableTest, oneWakeUpPassTranslatesALayout) {
     EXPECT_EQ(tool->text(), "Info");
     EXPECT_EQ(tool->toolTip(), "Show the information");
     EXPECT_EQ(plain->text(), "Close");
+    EXPECT_EQ(unmarked->text(), "Open…");
     EXPECT_EQ(field->text(), "Schließen");
 }
 
