@@ -29,7 +29,8 @@ bool isFolder(const std::string& path) {
 }
 
 std::expected<std::vector<std::string>, Error> folderEntryNames(int folderFd) {
-    const int fd = ::dup(folderFd);
+    // A plain dup() would lose close-on-exec and leak the folder into a child started meanwhile.
+    const int fd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
     if (fd < 0) {
         return std::unexpected(Error::posix(errno));
     }

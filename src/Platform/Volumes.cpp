@@ -3,8 +3,8 @@
 
 #include "Platform/Files.h"
 
+#include <cstdio>
 #include <dirent.h>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <stdlib.h>
@@ -110,9 +110,21 @@ std::optional<std::string> labelOf(const MountEntry& mount, const std::string& l
 
 std::vector<MountEntry> readMountInfo(const std::string& file) {
     std::vector<MountEntry> entries;
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line)) {
+    // "e": close-on-exec, which std::ifstream cannot ask for.
+    std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(file.c_str(), "re"), std::fclose);
+    if (!in) {
+        return entries;
+    }
+    struct Buffer {
+        char* data = nullptr;
+        std::size_t capacity = 0;
+        ~Buffer() { std::free(data); }
+    } buffer;
+    for (ssize_t length; (length = ::getline(&buffer.data, &buffer.capacity, in.get())) >= 0;) {
+        std::string line(buffer.data, std::size_t(length));
+        if (!line.empty() && line.back() == '\n') {
+            line.pop_back();
+        }
         std::istringstream fields(line);
         std::string id, parent, device, root, mountPoint, options;
         if (!(fields >> id >> parent >> device >> root >> mountPoint >> options)) {
