@@ -209,32 +209,50 @@ std::expected<TrashFolder, Error> trashFolderFor(const std::string& item) {
     return volumeTrashFolder(*topdir, ::geteuid());
 }
 
-std::expected<std::string, Error> moveToTrash(const std::string& path) {
-    std::string item = path;
+namespace {
+std::string withoutFinalSeparators(std::string item) {
     while (item.size() > 1 && item.back() == '/') {
         item.pop_back();
     }
-    const std::string name = item.substr(item.rfind('/') + 1);
-    if (item.empty() || item.front() != '/' || name.empty() || name == "." || name == "..") {
+    return item;
+}
+} // namespace
+
+std::expected<std::string, Error> moveToTrash(const std::string& path) {
+    const std::string item = withoutFinalSeparators(path);
+    if (item.empty() || item.front() != '/' || item == "/") {
         return std::unexpected(Error::posix(EINVAL, "the item cannot be moved to the trash"));
     }
     auto trash = trashFolderFor(item);
     if (!trash) {
         return std::unexpected(trash.error());
     }
+    return moveIntoTrash(item, *trash);
+}
+
+std::expected<std::string, Error> moveIntoTrash(const std::string& path, const TrashFolder& trash) {
+    const std::string item = withoutFinalSeparators(path);
+    const std::string name = item.substr(item.rfind('/') + 1);
+    if (item.empty() || item.front() != '/' || name.empty() || name == "." || name == "..") {
+        return std::unexpected(Error::posix(EINVAL, "the item cannot be moved to the trash"));
+    }
     std::string recorded = item;
-    if (!trash->topdir.empty()) {
+    if (!trash.topdir.empty()) {
         char resolved[PATH_MAX];
         if (!::realpath(parentOf(item).c_str(), resolved)) {
             return std::unexpected(Error::posix(errno));
         }
         const std::string real = join(resolved, name);
-        recorded = trash->topdir == "/" ? real.substr(1) : real.substr(trash->topdir.size() + 1);
+        const std::string top = trash.topdir == "/" ? std::string() : trash.topdir;
+        if (!real.starts_with(top + "/")) {
+            return std::unexpected(Error::posix(EXDEV, "the item is not on the trash's volume"));
+        }
+        recorded = real.substr(top.size() + 1);
     }
     for (int attempt = 1; attempt < 10000; ++attempt) {
         const std::string trashedName = attempt == 1 ? name : name + "." + std::to_string(attempt);
-        const std::string info = trash->folder + "/info/" + trashedName + ".trashinfo";
-        const std::string target = trash->folder + "/files/" + trashedName;
+        const std::string info = trash.folder + "/info/" + trashedName + ".trashinfo";
+        const std::string target = trash.folder + "/files/" + trashedName;
         if (auto written = writeInfo(info, recorded); !written) {
             if (written.error().code == EEXIST) {
                 continue;

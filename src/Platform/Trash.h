@@ -27,4 +27,8 @@ std::expected<TrashFolder, Error> volumeTrashFolder(const std::string& topdir, u
 // copied, deleted or replaced: when the move fails, the info file is removed again and the item stays.
 std::expected<std::string, Error> moveToTrash(const std::string& item);
 
+// The same into a trash already chosen for the item. A volume trash records the item's path relative to
+// the volume's top folder, the home trash its absolute path.
+std::expected<std::string, Error> moveIntoTrash(const std::string& item, const TrashFolder& trash);
+
 } // namespace Platform

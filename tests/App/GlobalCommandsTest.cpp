@@ -351,15 +351,23 @@ TEST_F(GlobalCommandsTest, trashMovesItemsIntoTheTrashAndReportsOnce) {
     EXPECT_TRUE(fs::exists(trash + "/info/a.trashinfo"));
     EXPECT_TRUE(fs::exists(trash + "/files/d/inner"));
     EXPECT_FALSE(fs::exists(environment.path("a")));
+    {
+        std::lock_guard lock(received->mutex);
+        ASSERT_EQ(received->trashed.size(), 1u);
+        EXPECT_THAT(received->trashed[0].first, ElementsAre(a, Path(environment.path("d/"))));
+        ASSERT_TRUE(received->trashed[0].second);
+        EXPECT_EQ(received->trashed[0].second->code, ENOENT);
+        EXPECT_FALSE(received->onMainThread[0]);
+        EXPECT_THAT(messages(Severity::info),
+                    ElementsAre("recycling item. items=[" + environment.path("a") + ", " +
+                                environment.path("missing") + ", " + environment.path("d") + "]"));
+    }
+    // Every request reports once, also when nothing went to the trash.
+    store->dispatch(GlobalCommands::trash(std::vector<Path>{Path(environment.path("missing"))}));
+    ASSERT_TRUE(waitUntil([&] { return received->count() == 2; }));
     std::lock_guard lock(received->mutex);
-    ASSERT_EQ(received->trashed.size(), 1u);
-    EXPECT_THAT(received->trashed[0].first, ElementsAre(a, Path(environment.path("d/"))));
-    ASSERT_TRUE(received->trashed[0].second);
-    EXPECT_EQ(received->trashed[0].second->code, ENOENT);
-    EXPECT_FALSE(received->onMainThread[0]);
-    EXPECT_THAT(messages(Severity::info),
-                ElementsAre("recycling item. items=[" + environment.path("a") + ", " +
-                            environment.path("missing") + ", " + environment.path("d") + "]"));
+    EXPECT_TRUE(received->trashed[1].first.empty());
+    EXPECT_TRUE(received->trashed[1].second);
     (void)d;
 }
 

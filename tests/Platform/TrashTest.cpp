@@ -123,3 +123,20 @@ TEST(Trash, volumeTrashIsTheSharedStickyFolderOrOneOfOurOwn) {
     ASSERT_EQ(::symlink("target", e.path("trap/.Trash-" + std::to_string(uid)).c_str()), 0);
     EXPECT_FALSE(Platform::volumeTrashFolder(e.path("trap"), uid));
 }
+
+TEST(Trash, aVolumeTrashRecordsThePathBelowTheVolumesTopFolder) {
+    TestEnvironment e;
+    fs::create_directories(e.path("volume/some dir"));
+    writeFile(e.path("volume/some dir/item"), "i");
+    auto trash = Platform::volumeTrashFolder(e.path("volume"), ::geteuid());
+    ASSERT_TRUE(trash);
+    auto moved = Platform::moveIntoTrash(e.path("volume/some dir/item"), *trash);
+    ASSERT_TRUE(moved) << moved.error().text;
+    EXPECT_EQ(*moved, trash->folder + "/files/item");
+    EXPECT_THAT(readFile(trash->folder + "/info/item.trashinfo"), HasSubstr("\nPath=some%20dir/item\n"));
+    // An item outside the volume is refused, and leaves nothing behind.
+    writeFile(e.path("elsewhere"), "x");
+    EXPECT_FALSE(Platform::moveIntoTrash(e.path("elsewhere"), *trash));
+    EXPECT_EQ(readFile(e.path("elsewhere")), "x");
+    EXPECT_FALSE(fs::exists(trash->folder + "/info/elsewhere.trashinfo"));
+}
