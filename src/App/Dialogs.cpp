@@ -29,20 +29,20 @@ void onMain(std::function<void()> work) {
 void Dialogs::chooseFiles(bool allowDirectories, bool allowFiles,
                           std::function<void(std::vector<Path>)> callback) {
     onMain([=] {
-        Panels::shared().choose({.several = true, .folders = allowDirectories, .files = allowFiles},
-                                [callback](std::vector<std::string> chosen) {
-                                    if (chosen.empty()) {
-                                        return;
-                                    }
-                                    Threads::runInBackground(
-                                        [callback, chosen] { callback(pathsOf(chosen)); });
-                                });
+        Panels::shared()->choose({.several = true, .folders = allowDirectories, .files = allowFiles},
+                                 [callback](std::vector<std::string> chosen) {
+                                     if (chosen.empty()) {
+                                         return;
+                                     }
+                                     Threads::runInBackground(
+                                         [callback, chosen] { callback(pathsOf(chosen)); });
+                                 });
     });
 }
 
 void Dialogs::chooseDirectory(std::function<void(Path)> callback) {
     onMain([=] {
-        Panels::shared().choose(
+        Panels::shared()->choose(
             {.several = false, .folders = true, .files = false}, [callback](std::vector<std::string> chosen) {
                 if (chosen.empty()) {
                     return;
@@ -54,11 +54,11 @@ void Dialogs::chooseDirectory(std::function<void(Path)> callback) {
 
 void Dialogs::chooseFile(bool allowDirectories, std::function<void(Path)> callback) {
     onMain([=] {
-        Panels::shared().choose({.several = false, .folders = allowDirectories, .files = true},
-                                [callback](std::vector<std::string> chosen) {
-                                    if (!chosen.empty()) {
-                                        callback(pathsOf({chosen.front()}).front());
-                                    }
-                                });
+        Panels::shared()->choose({.several = false, .folders = allowDirectories, .files = true},
+                                 [callback](std::vector<std::string> chosen) {
+                                     if (!chosen.empty()) {
+                                         callback(pathsOf({chosen.front()}).front());
+                                     }
+                                 });
     });
 }

@@ -94,7 +94,7 @@ struct OpenFileInfo {
     Paths paths;
 
     static void show(const std::vector<Path>& items) {
-        auto window = WindowFactory::shared().makeInfoWindow(items);
+        auto window = WindowFactory::shared()->makeInfoWindow(items);
         logVerbose("showing info window. files={}", items);
         if (window) {
             window->showWindow();
@@ -117,11 +117,11 @@ struct OpenFinderInfo {
 
     void run(const StoreState& state, AnyStore&) const {
         if (auto items = resolve(paths, state)) {
-            Desktop::shared().showProperties(*items);
+            Desktop::shared()->showProperties(*items);
             return;
         }
         Dialogs::chooseFiles(true, true,
-                             [](std::vector<Path> chosen) { Desktop::shared().showProperties(chosen); });
+                             [](std::vector<Path> chosen) { Desktop::shared()->showProperties(chosen); });
     }
 };
 
@@ -131,7 +131,7 @@ struct OpenPaths {
 
     void run(const StoreState& state, AnyStore&) const {
         if (auto items = resolve(paths, state)) {
-            Desktop::shared().open(*items, alternateApplication);
+            Desktop::shared()->open(*items, alternateApplication);
             return;
         }
         logError("there is no scenario where we ask which files to open");
@@ -144,7 +144,7 @@ struct OpenList {
     void run(const StoreState& state, AnyStore&) const {
         const std::vector<Path> items = resolve(paths, state).value_or(std::vector<Path>{});
         logVerbose("creating list window. top-level-paths={}", items);
-        auto window = WindowFactory::shared().makeListWindow(items);
+        auto window = WindowFactory::shared()->makeListWindow(items);
         onMain([window] {
             logDebug("showing list window...");
             if (window) {
@@ -192,7 +192,7 @@ struct CopyItems {
                     localized("You can skip those items and continue copying the rest, or cancel "
                               "copying all items."),
                     {localized("Continue Copying"), localized("Cancel")}};
-                Alerts::shared().show(alert, [others](int button) {
+                Alerts::shared()->show(alert, [others](int button) {
                     if (button == 0) {
                         Threads::runInBackground([others] { copyAll(others); });
                     }
@@ -220,7 +220,7 @@ struct MoveItems {
                 const QString message =
                     localized("No items needed to be moved to") + " \"" + folder.displayName() + "\"";
                 onMain([message] {
-                    Alerts::shared().show({Alert::Style::informational, message, {}, {}}, {});
+                    Alerts::shared()->show({Alert::Style::informational, message, {}, {}}, {});
                 });
                 return;
             }
@@ -248,7 +248,7 @@ struct RevealItems {
 
     void run(const StoreState& state, AnyStore&) const {
         if (auto resolved = resolve(items, state)) {
-            Desktop::shared().reveal(*resolved);
+            Desktop::shared()->reveal(*resolved);
         }
     }
 };
@@ -284,7 +284,7 @@ struct TrashItems {
 
 struct ShowSearchWindow {
     void run(const StoreState&, AnyStore&) const {
-        auto window = WindowFactory::shared().makeFindWindow();
+        auto window = WindowFactory::shared()->makeFindWindow();
         logVerbose("showing search window");
         if (window) {
             window->showWindow();

@@ -10,16 +10,20 @@
 namespace {
 std::mutex g_mutex;
 std::shared_ptr<WindowFactory> g_installed;
+
+std::shared_ptr<WindowMakers> applicationMakers() {
+    static const auto makers = std::make_shared<WindowMakers>();
+    return makers;
+}
 } // namespace
 
 WindowMakers& WindowMakers::application() {
-    static WindowMakers makers;
-    return makers;
+    return *applicationMakers();
 }
 
-WindowFactory& WindowFactory::shared() {
+std::shared_ptr<WindowFactory> WindowFactory::shared() {
     std::lock_guard lock(g_mutex);
-    return g_installed ? *g_installed : WindowMakers::application();
+    return g_installed ? g_installed : applicationMakers();
 }
 
 void WindowFactory::install(std::shared_ptr<WindowFactory> factory) {

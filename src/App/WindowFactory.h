@@ -29,7 +29,7 @@ public:
     virtual void selectItemsToAdd(WindowController& listWindow) = 0;
     virtual void removeSelectedItems(WindowController& listWindow) = 0;
 
-    static WindowFactory& shared();
+    static std::shared_ptr<WindowFactory> shared();
     static void install(std::shared_ptr<WindowFactory> factory);
 };
 

@@ -241,7 +241,7 @@ bool ListMenu::validateMenuItem(const QAction* item) const {
     if (menu->actions().indexOf(const_cast<QAction*>(item)) < 4) {
         return true;
     }
-    return WindowFactory::shared().keyListWindow() != nullptr;
+    return WindowFactory::shared()->keyListWindow() != nullptr;
 }
 
 void ListMenu::newListWindow() {
@@ -251,13 +251,13 @@ void ListMenu::newListWindow() {
 }
 
 void ListMenu::addToFrontWindow() {
-    if (auto window = WindowFactory::shared().keyListWindow()) {
-        WindowFactory::shared().selectItemsToAdd(*window);
+    if (auto window = WindowFactory::shared()->keyListWindow()) {
+        WindowFactory::shared()->selectItemsToAdd(*window);
     }
 }
 
 void ListMenu::removeFromFrontWindow() {
-    if (auto window = WindowFactory::shared().keyListWindow()) {
-        WindowFactory::shared().removeSelectedItems(*window);
+    if (auto window = WindowFactory::shared()->keyListWindow()) {
+        WindowFactory::shared()->removeSelectedItems(*window);
     }
 }

@@ -7,7 +7,7 @@
 #include <QPixmap>
 #include <QPushButton>
 
-Alerts& Alerts::shared() {
+std::shared_ptr<Alerts> Alerts::shared() {
     return SharedInstance<Alerts>::get<QtAlerts>();
 }
 

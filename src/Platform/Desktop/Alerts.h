@@ -25,7 +25,7 @@ public:
     virtual void show(const Alert& alert, std::function<void(int button)> answered) = 0;
 
     // Qt message boxes unless another was installed.
-    static Alerts& shared();
+    static std::shared_ptr<Alerts> shared();
     static void install(std::shared_ptr<Alerts> alerts);
 };
 

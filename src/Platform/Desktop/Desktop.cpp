@@ -4,7 +4,7 @@
 #include "Platform/Desktop/LinuxDesktop.h"
 #include "Platform/Desktop/Shared.h"
 
-Desktop& Desktop::shared() {
+std::shared_ptr<Desktop> Desktop::shared() {
     return SharedInstance<Desktop>::get<LinuxDesktop>();
 }
 

@@ -22,7 +22,7 @@ public:
     virtual void showProperties(const std::vector<Path>& items) = 0;
 
     // The desktop of the process: the Linux one unless another was installed.
-    static Desktop& shared();
+    static std::shared_ptr<Desktop> shared();
     // Replaces the shared desktop (tests install a recording one); nothing restores the Linux one.
     static void install(std::shared_ptr<Desktop> desktop);
 };

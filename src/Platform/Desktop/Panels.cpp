@@ -14,7 +14,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-Panels& Panels::shared() {
+std::shared_ptr<Panels> Panels::shared() {
     return SharedInstance<Panels>::get<QtPanels>();
 }
 

@@ -23,7 +23,7 @@ public:
                         std::function<void(std::vector<std::string>)> chosen) = 0;
 
     // Qt panels unless another was installed.
-    static Panels& shared();
+    static std::shared_ptr<Panels> shared();
     static void install(std::shared_ptr<Panels> panels);
 };
 

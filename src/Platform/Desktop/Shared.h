@@ -7,12 +7,13 @@
 template <typename Interface> class SharedInstance {
 public:
     // The installed instance, or a `Default` made on first use.
-    template <typename Default> static Interface& get() {
+    // Shared, so that work still running keeps the instance it started with when another is installed.
+    template <typename Default> static std::shared_ptr<Interface> get() {
         std::lock_guard lock(mutex());
         if (!instance()) {
             instance() = std::make_shared<Default>();
         }
-        return *instance();
+        return instance();
     }
     static void install(std::shared_ptr<Interface> value) {
         std::lock_guard lock(mutex());
