@@ -291,3 +291,14 @@ TEST_F(ListMenuTest, installedMenusAreFilledWhenAWindowShows) {
     window.show();
     EXPECT_THAT(titles(mainMenu(window.menuBar(), "findMenu")), ElementsAre("Find..."));
 }
+
+TEST_F(ListMenuTest, theRunningSystemGivesAWholeMenu) {
+    QMenu listMenu;
+    ListMenu::attach(&listMenu);
+    QMenu* folderPeek = openFolderPeek(listMenu);
+    const auto all = titles(folderPeek);
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all.back(), "Crash Reports");
+    EXPECT_THAT(all, Contains("Trash Folders"));
+    EXPECT_THAT(all, ::testing::Not(Contains("home")));
+}
