@@ -1,0 +1,48 @@
+// Alerts as application-modal Qt message boxes.
+#include "Platform/Desktop/Alerts.h"
+
+#include "Platform/Desktop/Shared.h"
+
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+
+std::shared_ptr<Alerts> Alerts::shared() {
+    return SharedInstance<Alerts>::get<QtAlerts>();
+}
+
+void Alerts::install(std::shared_ptr<Alerts> alerts) {
+    SharedInstance<Alerts>::install(std::move(alerts));
+}
+
+void QtAlerts::show(const Alert& alert, std::function<void(int button)> answered) {
+    auto* box = new QMessageBox(alert.style == Alert::Style::warning ? QMessageBox::Warning
+                                                                     : QMessageBox::Information,
+                                QString(), alert.message);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(alert.informativeText);
+    const QPixmap icon(QStringLiteral(":/VantrelIcon.png"));
+    if (!icon.isNull()) {
+        box->setIconPixmap(icon.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+    std::vector<QAbstractButton*> buttons;
+    if (alert.buttons.isEmpty()) {
+        buttons.push_back(box->addButton(QMessageBox::Ok));
+    }
+    for (const auto& title : alert.buttons) {
+        // Every button answers with its own index, so the roles only place them.
+        buttons.push_back(
+            box->addButton(title, buttons.empty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
+    }
+    box->setDefaultButton(qobject_cast<QPushButton*>(buttons.front()));
+    QObject::connect(box, &QMessageBox::buttonClicked, box, [buttons, answered](QAbstractButton* clicked) {
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+            if (buttons[i] == clicked && answered) {
+                answered(int(i));
+            }
+        }
+    });
+    box->show();
+}

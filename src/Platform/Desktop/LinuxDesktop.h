@@ -1,0 +1,48 @@
+// The desktop on Linux: the default applications through Qt and the file manager through its
+// org.freedesktop.FileManager1 D-Bus interface.
+#pragma once
+
+#include "Platform/Desktop/Desktop.h"
+
+#include <QString>
+#include <QThreadPool>
+
+#include <functional>
+
+class QUrl;
+
+class LinuxDesktop final : public Desktop {
+public:
+    using UrlOpener = std::function<bool(const QUrl&)>;
+
+    // `openUrl` hands a URL to its default application (QDesktopServices::openUrl unless given).
+    explicit LinuxDesktop(UrlOpener openUrl = {},
+                          QString service = QStringLiteral("org.freedesktop.FileManager1"),
+                          int timeoutMilliseconds = 3000);
+    ~LinuxDesktop() override;
+
+    void open(const std::vector<Path>& items, const std::optional<std::string>& application) override;
+    void reveal(const std::vector<Path>& items) override;
+    void showProperties(const std::vector<Path>& items) override;
+
+    // Waits until every request made so far has run.
+    void waitUntilIdle();
+
+private:
+    enum class CallResult { replied, failed, noService };
+    struct Reply {
+        CallResult result;
+        QString errorName;
+        QString errorMessage;
+    };
+
+    // Requests run one after another on the one worker thread, in the order they were made.
+    void submit(std::function<void()> work);
+    Reply call(const QString& method, const QStringList& uris) const;
+    void openParentFolders(const std::vector<Path>& items) const;
+
+    UrlOpener m_openUrl;
+    QString m_service;
+    int m_timeout;
+    QThreadPool m_worker;
+};

@@ -1,0 +1,152 @@
+// The Qt panels and alerts as a person meets them: parentless, non-modal, hidden items shown, the
+// alert's texts and buttons, and that cancelling calls nothing.
+#include "Platform/Desktop/Alerts.h"
+#include "Platform/Desktop/Panels.h"
+#include "Platform/Desktop/Pasteboard.h"
+#include "Support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTreeView>
+
+#include <optional>
+
+namespace {
+
+template <typename T> T* topLevel(const char* objectName = nullptr) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* t = qobject_cast<T*>(w);
+        if (t && w->isVisible() && (!objectName || w->objectName() == objectName)) {
+            return t;
+        }
+    }
+    return nullptr;
+}
+
+struct Choice {
+    std::optional<std::vector<std::string>> paths;
+    int calls = 0;
+    std::function<void(std::vector<std::string>)> callback() {
+        return [this](std::vector<std::string> p) {
+            paths = std::move(p);
+            ++calls;
+        };
+    }
+};
+
+} // namespace
+
+TEST(QtPanels, fileDialogsAreParentlessNonModalAndShowHiddenItems) {
+    TestEnvironment environment;
+    QtPanels panels;
+    struct Case {
+        PanelRequest request;
+        QFileDialog::FileMode mode;
+    } cases[] = {
+        {{.several = true, .folders = false, .files = true}, QFileDialog::ExistingFiles},
+        {{.several = false, .folders = false, .files = true}, QFileDialog::ExistingFile},
+        {{.several = false, .folders = true, .files = false}, QFileDialog::Directory},
+    };
+    for (const auto& c : cases) {
+        Choice choice;
+        panels.choose(c.request, choice.callback());
+        auto* dialog = topLevel<QFileDialog>();
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->parentWidget(), nullptr);
+        EXPECT_EQ(dialog->windowModality(), Qt::NonModal);
+        EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+        EXPECT_TRUE(dialog->filter() & QDir::Hidden);
+        EXPECT_EQ(dialog->fileMode(), c.mode);
+        dialog->reject();
+        processEventsFor(std::chrono::milliseconds(10));
+        EXPECT_EQ(choice.calls, 0);
+    }
+}
+
+TEST(QtPanels, aConfirmedFolderReachesTheCallbackAsBytes) {
+    TestEnvironment environment;
+    QtPanels panels;
+    Choice choice;
+    panels.choose({.several = false, .folders = true, .files = false}, choice.callback());
+    auto* dialog = topLevel<QFileDialog>();
+    ASSERT_TRUE(dialog);
+    dialog->setDirectory(QString::fromStdString(environment.root()));
+    dialog->selectFile(QString::fromStdString(environment.home()));
+    static_cast<QDialog*>(dialog)->accept();
+    processEventsFor(std::chrono::milliseconds(10));
+    ASSERT_EQ(choice.calls, 1);
+    EXPECT_EQ(*choice.paths, std::vector<std::string>{environment.home()});
+}
+
+TEST(QtPanels, filesAndFoldersTogetherUseTheChooser) {
+    TestEnvironment environment;
+    writeFile(environment.path(".hidden"), "h");
+    writeFile(environment.path("plain"), "p");
+    QtPanels panels;
+    Choice choice;
+    panels.choose({.several = true, .folders = true, .files = true}, choice.callback());
+    auto* dialog = topLevel<QDialog>("itemChooser");
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->parentWidget(), nullptr);
+    EXPECT_EQ(dialog->windowModality(), Qt::NonModal);
+    auto* view = dialog->findChild<QTreeView*>();
+    auto* model = qobject_cast<QFileSystemModel*>(view->model());
+    ASSERT_TRUE(model);
+    EXPECT_TRUE(model->filter() & QDir::Hidden);
+    EXPECT_EQ(view->selectionMode(), QAbstractItemView::ExtendedSelection);
+    const QModelIndex hidden = model->index(QString::fromStdString(environment.path(".hidden")));
+    const QModelIndex folder = model->index(QString::fromStdString(environment.home()));
+    ASSERT_TRUE(hidden.isValid() && folder.isValid());
+    view->selectionModel()->select(hidden, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    view->selectionModel()->select(folder, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    dialog->accept();
+    processEventsFor(std::chrono::milliseconds(10));
+    ASSERT_EQ(choice.calls, 1);
+    EXPECT_EQ(*choice.paths, (std::vector<std::string>{environment.path(".hidden"), environment.home()}));
+}
+
+TEST(QtAlerts, showsTheTextsAndAnswersWithTheButtonsIndex) {
+    TestEnvironment environment;
+    QtAlerts alerts;
+    std::vector<int> answers;
+    alerts.show({Alert::Style::warning, "Message", "More text", {"Continue Copying", "Cancel"}},
+                [&](int button) { answers.push_back(button); });
+    auto* box = topLevel<QMessageBox>();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(), "Message");
+    EXPECT_EQ(box->informativeText(), "More text");
+    EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
+    QStringList titles;
+    QAbstractButton* cancel = nullptr;
+    for (QAbstractButton* b : box->buttons()) {
+        titles << b->text();
+        if (b->text() == "Cancel") {
+            cancel = b;
+        }
+    }
+    EXPECT_TRUE(titles.contains("Continue Copying"));
+    EXPECT_EQ(box->defaultButton()->text(), "Continue Copying");
+    ASSERT_TRUE(cancel);
+    cancel->click();
+    processEventsFor(std::chrono::milliseconds(10));
+    EXPECT_EQ(answers, std::vector<int>{1});
+
+    alerts.show({Alert::Style::informational, "Only one button", {}, {}}, {});
+    box = topLevel<QMessageBox>();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->buttons().size(), 1);
+    box->buttons().front()->click();
+}
+
+TEST(Pasteboard, holdsOnePlainText) {
+    Pasteboard::setString("kind: Folder");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "kind: Folder");
+}
