@@ -53,6 +53,14 @@ Error lastError() {
     return Error::posix(errno);
 }
 
+// A NUL byte would cut the path short, and the system calls would act on another item.
+std::optional<Error> refuseNulBytes(const std::string& from, const std::string& to) {
+    if (from.find('\0') != std::string::npos || to.find('\0') != std::string::npos) {
+        return Error::posix(EINVAL, "a path holds a NUL byte");
+    }
+    return std::nullopt;
+}
+
 // Strips final "/" (a link written "link/" would otherwise be resolved), keeping "/" itself.
 std::string withoutFinalSeparators(std::string path) {
     while (path.size() > 1 && path.back() == '/') {
@@ -385,6 +393,8 @@ std::optional<Error> copyFolder(CopyContext& context, int sourceParent, const st
     }
     if (error) {
         if (out) {
+            // Its own mode may already have been given, and may not let us empty it.
+            ::fchmod(out.get(), 0700);
             for (const std::string& name : made) {
                 removeTree(out.get(), name, nullptr);
             }
@@ -413,10 +423,6 @@ std::optional<Error> copyEntryOnce(CopyContext& context, int sourceParent, const
     case S_IFIFO:
         return copyFifo(destinationParent, destinationName, st);
     case S_IFDIR:
-        if (context.forMove && context.haveDestination &&
-            (st.st_dev != context.sourceDevice || isMountRoot(sourceParent, sourceName))) {
-            return Error::posix(EXDEV, "the folder contains another mounted volume");
-        }
         return copyFolder(context, sourceParent, sourceName, destinationParent, destinationName, st);
     default:
         return Error::posix(ENOTSUP, "a socket or device cannot be copied");
@@ -426,6 +432,11 @@ std::optional<Error> copyEntryOnce(CopyContext& context, int sourceParent, const
 std::optional<Error> copyEntry(CopyContext& context, int sourceParent, const std::string& sourceName,
                                int destinationParent, const std::string& destinationName,
                                const struct stat& st) {
+    // A mount inside (a folder or a single bound file) could not be removed after the copy.
+    if (context.forMove && context.haveDestination &&
+        (st.st_dev != context.sourceDevice || isMountRoot(sourceParent, sourceName))) {
+        return Error::posix(EXDEV, "the folder contains another mounted volume");
+    }
     auto error = copyEntryOnce(context, sourceParent, sourceName, destinationParent, destinationName, st);
     if (!error && context.forMove) {
         context.copied.insert(identityOf(st));
@@ -503,6 +514,10 @@ bool isCaseOnlyChange(const std::string& from, const std::string& to) {
 }
 
 std::expected<void, Error> moveAcrossDevices(const std::string& from, const std::string& to) {
+    // A mounted volume's root cannot be removed; renaming one fails the same way on its own device.
+    if (isMountRoot(AT_FDCWD, from)) {
+        return failure(Error::posix(EBUSY));
+    }
     CopyContext context;
     context.forMove = true;
     if (auto error = copyTree(from, to, context)) {
@@ -520,11 +535,17 @@ std::expected<void, Error> moveAcrossDevices(const std::string& from, const std:
 } // namespace
 
 std::optional<Error> copyItem(const std::string& from, const std::string& to) {
+    if (auto error = refuseNulBytes(from, to)) {
+        return error;
+    }
     CopyContext context;
     return copyTree(from, to, context);
 }
 
 std::expected<void, Error> moveItem(const std::string& fromPath, const std::string& toPath) {
+    if (auto error = refuseNulBytes(fromPath, toPath)) {
+        return failure(*error);
+    }
     const std::string from = withoutFinalSeparators(fromPath);
     const std::string to = withoutFinalSeparators(toPath);
     struct stat source {};

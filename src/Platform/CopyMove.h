@@ -16,7 +16,8 @@ namespace Platform {
 std::optional<Error> copyItem(const std::string& from, const std::string& to);
 
 // Moves (or renames) the item. Across file systems it copies, then removes the source only once the
-// whole copy has succeeded. Never replaces an existing item.
+// whole copy has succeeded; a mounted volume, or a folder holding one, is refused there. Never replaces an
+// existing item.
 std::expected<void, Error> moveItem(const std::string& from, const std::string& to);
 
 } // namespace Platform

@@ -74,6 +74,24 @@ std::optional<std::string> resolved(const std::string& path) {
     return out;
 }
 
+// The path with every link above the item resolved, the item itself kept: a link is on its own volume,
+// whatever volume its target is on.
+std::optional<std::string> resolvedKeepingLastLink(std::string path) {
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    const std::size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (slash == std::string::npos || name.empty() || name == "." || name == "..") {
+        return resolved(path);
+    }
+    auto parent = resolved(slash == 0 ? "/" : path.substr(0, slash));
+    if (!parent) {
+        return std::nullopt;
+    }
+    return (*parent == "/" ? "" : *parent) + "/" + name;
+}
+
 bool isAtOrBelow(const std::string& path, const std::string& mountPoint) {
     if (mountPoint == "/") {
         return true;
@@ -154,9 +172,9 @@ std::vector<MountEntry> readMountInfo(const std::string& file) {
 }
 
 std::optional<MountEntry> mountContaining(const std::string& path, const std::string& mountInfoFile) {
-    const auto real = resolved(path);
+    const auto real = resolvedKeepingLastLink(path);
     struct stat st {};
-    if (!real || ::stat(real->c_str(), &st) != 0) {
+    if (!real || ::lstat(real->c_str(), &st) != 0) {
         return std::nullopt;
     }
     const std::vector<MountEntry> entries = readMountInfo(mountInfoFile);

@@ -19,8 +19,8 @@ struct MountEntry {
 // Every entry of a mountinfo file, in its order; an unreadable file gives none.
 std::vector<MountEntry> readMountInfo(const std::string& file = "/proc/self/mountinfo");
 
-// The entry of the mount holding the item at `path` (the last entry for its device and the longest
-// mount point above the path).
+// The entry of the mount holding the item at `path`, a final link itself rather than its target (the last
+// entry for its device and the longest mount point above the path).
 std::optional<MountEntry> mountContaining(const std::string& path,
                                           const std::string& mountInfoFile = "/proc/self/mountinfo");
 

@@ -82,7 +82,8 @@ std::optional<Path> Path::fromLocalUrl(const QUrl& url) {
         return std::nullopt;
     }
     const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
-    if (bytes.isEmpty() || bytes.front() != '/') {
+    // "%00" would decode to a NUL byte, which cuts the path short in every system call.
+    if (bytes.isEmpty() || bytes.front() != '/' || bytes.contains('\0')) {
         return std::nullopt;
     }
     return Path(bytes.toStdString());

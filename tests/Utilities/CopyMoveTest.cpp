@@ -470,3 +470,56 @@ TEST_F(CrossDeviceMove, RefusesAFolderHoldingAnotherMount) {
         EXPECT_FALSE(isThere(to));
     }
 }
+
+TEST_F(CrossDeviceMove, RefusesAMountedVolumeAndAFolderHoldingABoundFile) {
+    writeFile(m_shm + "/other", "other");
+    const std::string folder = m_shm + "/withBoundFile";
+    ::mkdir(folder.c_str(), 0755);
+    writeFile(folder + "/file", "f");
+    writeFile(folder + "/bound", "");
+    FileSystemTestSupport::ScopedMount boundFile(folder + "/bound", m_shm + "/other");
+    const std::string volume = m_env.path("volume");
+    ::mkdir(volume.c_str(), 0755);
+    FileSystemTestSupport::ScopedMount mountedVolume(volume);
+    if (!boundFile.made() || !mountedVolume.made()) {
+        GTEST_SKIP() << "this process may not mount file systems";
+    }
+    writeFile(volume + "/inside", "i");
+
+    const auto folderMoved = fs().move(Path(folder), Path(m_env.path("withBoundFile")));
+    ASSERT_FALSE(folderMoved.has_value());
+    EXPECT_EQ(folderMoved.error().code, EXDEV);
+    EXPECT_EQ(readFile(folder + "/file"), "f");
+    EXPECT_EQ(readFile(folder + "/bound"), "other");
+    EXPECT_FALSE(isThere(m_env.path("withBoundFile")));
+
+    // Moving the volume's root would empty the volume and still fail to remove its mount point.
+    const auto volumeMoved = fs().move(Path(volume + "/"), Path(m_shm + "/volume"));
+    ASSERT_FALSE(volumeMoved.has_value());
+    EXPECT_EQ(volumeMoved.error().code, EBUSY);
+    EXPECT_EQ(readFile(volume + "/inside"), "i");
+    EXPECT_FALSE(isThere(m_shm + "/volume"));
+}
+
+TEST(CopyAndMove, APathWithANulByteIsRefused) {
+    TestEnvironment env;
+    writeFile(env.path("file"), "contents");
+    ::mkdir(env.path("folder").c_str(), 0755);
+    using namespace std::string_literals;
+    const std::pair<std::string, std::string> cases[] = {
+        {env.path("file\0/ignored"s), env.path("copy")},
+        {env.path("file"), env.path("folder\0/ignored"s)},
+    };
+    for (const auto& [from, to] : cases) {
+        SCOPED_TRACE(from + " -> " + to);
+        const auto copied = fs().copy(Path(from), Path(to));
+        ASSERT_TRUE(copied.has_value());
+        EXPECT_EQ(copied->code, EINVAL);
+        const auto moved = fs().move(Path(from), Path(to));
+        ASSERT_FALSE(moved.has_value());
+        EXPECT_EQ(moved.error().code, EINVAL);
+    }
+    EXPECT_EQ(readFile(env.path("file")), "contents");
+    EXPECT_FALSE(isThere(env.path("copy")));
+    EXPECT_TRUE(snapshot(env.path("folder")).empty());
+}

@@ -166,4 +166,10 @@ TEST(DefaultFileSystem, AnUnlabelledVolumeIsNamedByItsMountPoint) {
     ::mkdir((point + "/inner").c_str(), 0755);
     EXPECT_EQ(fs().volumeName(Path(point + "/inner/")).value_or("<nothing>"), "Vol One");
     EXPECT_EQ(fs().volumeName(Path(point)).value_or("<nothing>"), "Vol One");
+    // A link is named by the volume it lies on, not by its target's.
+    ::symlink("Vol One/inner", env.path("linkIntoVolume").c_str());
+    const auto outside = fs().volumeName(Path(env.root()));
+    ASSERT_TRUE(outside.has_value());
+    EXPECT_NE(*outside, "Vol One");
+    EXPECT_EQ(fs().volumeName(Path(env.path("linkIntoVolume/"))), outside);
 }

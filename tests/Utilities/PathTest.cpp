@@ -92,6 +92,7 @@ TEST(Path, UrlsCarryTheBytes) {
     EXPECT_EQ(back->path(), p.path());
     EXPECT_FALSE(Path::fromLocalUrl(QUrl("file://elsewhere/tmp/x")).has_value());
     EXPECT_FALSE(Path::fromLocalUrl(QUrl("https://example.org/x")).has_value());
+    EXPECT_FALSE(Path::fromLocalUrl(QUrl("file:///tmp/x%00/../y")).has_value());
     ASSERT_TRUE(Path::fromLocalUrl(QUrl("file://localhost/tmp/x")).has_value());
     EXPECT_EQ(Path::fromLocalUrl(QUrl("file://localhost/tmp/x"))->path(), "/tmp/x");
     EXPECT_EQ(Path::fromQString(QString::fromUtf8("/tmp/Grüße")).path(), "/tmp/Grüße");
