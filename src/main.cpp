@@ -1,6 +1,7 @@
 // Process entry: start-up, the application's event loop, termination.
 #include "App/AppDelegate.h"
 #include "App/ApplicationWindow.h"
+#include "MainMenu/MainMenuActions.h"
 #include "Platform/Locale.h"
 #include "Platform/Log.h"
 #include "Platform/TerminationSignals.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(QIcon(":/VantrelIcon.png"));
     // Linux has no menu bar outside windows, so closing the last window ends the application.
     QApplication::setQuitOnLastWindowClosed(true);
+    MainMenu::install();
     Platform::quitOnTerminationSignals();
     Platform::adoptSystemLocale();
 
