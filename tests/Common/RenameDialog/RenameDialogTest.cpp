@@ -29,6 +29,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -346,6 +347,16 @@ TEST_F(RenameDialogTest, ANameTheRuleCannotMakePreviewsTheOldName) {
     EXPECT_EQ(newNames(), (QStringList{"a.txt", "notes.md", "photo.jpeg", "Folder"}));
 }
 
+TEST_F(RenameDialogTest, ANameThatIsNotUtf8IsShownWithReplacementCharactersAndKeepsIt) {
+    const std::string bytes = environment.path("caf\xe9.txt");
+    writeFile(bytes, "x");
+    open({Path(bytes)});
+    choose("nameModificationType", noChange);
+    type("prefixField", "new ");
+    EXPECT_EQ(column(0), QStringList{QString::fromUtf8("caf\xef\xbf\xbd.txt")});
+    EXPECT_EQ(newNames(), column(0));
+}
+
 TEST_F(RenameDialogTest, APatternThatRunsOutOfTimePreviewsTheOldName) {
     const std::string name(60, 'a');
     writeFile(environment.path(name + "c"), "x");
@@ -444,6 +455,20 @@ TEST_F(RenameDialogTest, CancelAndEscapeEndTheSheetWithNoRule) {
         EXPECT_FALSE(dialog->window()->isVisible());
         EXPECT_TRUE(registry().empty());
     }
+}
+
+TEST_F(RenameDialogTest, ASheetBegunOnAnotherThreadOpensOnTheMainThread) {
+    auto items = someItems();
+    std::thread([&] {
+        auto made = WindowController::create<RenameDialog>(items);
+        made->beginSheet(parent.get(), [this](int code) { responses.push_back(code); });
+        dialog = made;
+    }).join();
+    ASSERT_TRUE(waitUntil([&] { return dialog->isWindowLoaded() && dialog->window()->isVisible(); }));
+    EXPECT_EQ(dialog->window()->parentWidget(), parent.get());
+    click("cancelButton");
+    EXPECT_EQ(responses, std::vector<int>{0});
+    EXPECT_TRUE(registry().empty());
 }
 
 TEST_F(RenameDialogTest, TheDialogLeavesTheRegistryEvenWhenTheOpenerDoesNotReport) {
