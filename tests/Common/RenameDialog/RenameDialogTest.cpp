@@ -438,18 +438,25 @@ TEST_F(RenameDialogTest, ExecuteHandsTheRuleBackEndsTheSheetAndReleasesTheDialog
     EXPECT_FALSE(window);
 }
 
-TEST_F(RenameDialogTest, CancelAndEscapeEndTheSheetWithNoRule) {
-    for (bool escape : {false, true}) {
-        SCOPED_TRACE(escape);
+TEST_F(RenameDialogTest, CancelEscapeAndTheCloseButtonEndTheSheetWithNoRule) {
+    enum Way { cancelButton, escapeKey, closeButton };
+    for (Way way : {cancelButton, escapeKey, closeButton}) {
+        SCOPED_TRACE(way);
         responses.clear();
         open(someItems());
         choose("nameModificationType", noChange);
-        if (escape) {
-            QTest::keyClick(dialog->window(), Qt::Key_Escape);
-            settle();
-        } else {
+        switch (way) {
+        case cancelButton:
             click("cancelButton");
+            break;
+        case escapeKey:
+            QTest::keyClick(dialog->window(), Qt::Key_Escape);
+            break;
+        case closeButton:
+            dialog->window()->close();
+            break;
         }
+        settle();
         EXPECT_EQ(responses, std::vector<int>{0});
         EXPECT_EQ(dialog->finalStrategy(), nullptr);
         EXPECT_FALSE(dialog->window()->isVisible());
