@@ -108,8 +108,10 @@ void RenameDialog::beginSheet(QWidget* parent, Completion completion) {
     }
     auto self = std::static_pointer_cast<RenameDialog>(weak_from_this().lock());
     QPointer<QWidget> guard(parent);
-    Threads::runOnMain([self, guard, completion = std::move(completion)]() mutable {
-        if (self) {
+    const bool hadParent = parent != nullptr;
+    Threads::runOnMain([self, guard, hadParent, completion = std::move(completion)]() mutable {
+        // A parent window that closed in the meantime has nothing left to rename.
+        if (self && (guard || !hadParent)) {
             self->beginSheetOnMain(guard, std::move(completion));
         }
     });
