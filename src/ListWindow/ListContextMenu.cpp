@@ -64,7 +64,8 @@ std::string representedText(const QAction* item) {
 }
 
 // Dispatches the command made for the entry's items, or warns when the entry holds none.
-void dispatchFor(const QAction* item, AnyStore& store, const std::function<CommandPtr(std::vector<Path>)>& command) {
+void dispatchFor(const QAction* item, AnyStore& store,
+                 const std::function<CommandPtr(std::vector<Path>)>& command) {
     if (auto object = representedObject(item)) {
         store.dispatch(command(std::move(object->paths)));
     } else {
@@ -217,10 +218,12 @@ void ListWindow::openAncestorInFinder(const QAction* item) {
 }
 
 void ListWindow::revealInFinder(const QAction* item) {
-    dispatchFor(item, *core, [](std::vector<Path> paths) { return GlobalCommands::reveal(std::move(paths)); });
+    dispatchFor(item, *core,
+                [](std::vector<Path> paths) { return GlobalCommands::reveal(std::move(paths)); });
 }
 
 void ListWindow::openInInfoWindow(const QAction* item) {
     logInfo("opening file info. {}", representedText(item));
-    dispatchFor(item, *core, [](std::vector<Path> paths) { return GlobalCommands::fileInfo(std::move(paths)); });
+    dispatchFor(item, *core,
+                [](std::vector<Path> paths) { return GlobalCommands::fileInfo(std::move(paths)); });
 }

@@ -139,6 +139,9 @@ void ListWindow::windowDidLoad() {
         source->setColumns(identifiers, outline->property("columnTitles").toStringList(),
                            outline->property("columnSortKeys").toStringList());
     }
+    if (const int icon = source->columnNamed(QStringLiteral("icon")); icon >= 0) {
+        outline->header()->resizeSection(icon, 56);
+    }
     // No order until the user picks one: the rows keep the order they were added in.
     outline->header()->setSortIndicator(-1, Qt::AscendingOrder);
     outline->setSortingEnabled(true);
