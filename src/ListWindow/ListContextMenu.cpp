@@ -164,7 +164,7 @@ void ListWindow::setupSingleSelectionContext(QMenu* menu) {
         item->menu()->clear();
         submenus.push_back(item->menu());
     }
-    const auto source = dataSource();
+    const auto& source = dataSource();
     const QModelIndexList selected = selectedItems(*outlineView());
     const PathListItem* row = selected.isEmpty() ? nullptr : source->item(selected.front());
     if (!row || row->isPlaceholder()) {
@@ -201,7 +201,8 @@ void ListWindow::setupMultiSelectionContext(QMenu* menu) {
     };
     if (QAction* showInFinder = menuItem(menu, int(MenuItems::showInFinder))) {
         removeSubmenu(showInFinder);
-        showInFinder->setData(represent(RepresentedObject{core->state().selectedItems(), true}));
+        showInFinder->setData(
+            represent(RepresentedObject{dataSource()->sources(selectedItems(*outlineView())), true}));
         disconnect(showInFinder, &QAction::triggered, this, nullptr);
         connect(showInFinder, &QAction::triggered, this,
                 [this, showInFinder] { revealInFinder(showInFinder); });

@@ -53,13 +53,11 @@ int tagOf(const QObject* object) {
 }
 } // namespace
 
-ListWindow::ListWindow() : core(Store<ListWindowState>::create(ListWindowState::initial())) {}
+ListWindow::ListWindow()
+    : core(Store<ListWindowState>::create(ListWindowState::initial())),
+      m_dataSource(core->state().dataSource) {}
 
 ListWindow::~ListWindow() = default;
-
-std::shared_ptr<ListWindowDataSource2> ListWindow::dataSource() const {
-    return core->state().dataSource;
-}
 
 QTreeView* ListWindow::outlineView() const {
     return m_ui ? m_ui->outlineView : nullptr;
@@ -132,7 +130,7 @@ QWidget* ListWindow::makeWindow() {
 void ListWindow::windowDidLoad() {
     // The registry is told by the base once this returns.
     auto* outline = m_ui->outlineView;
-    auto source = dataSource();
+    const auto& source = dataSource();
     outline->setModel(source.get());
     const QStringList identifiers = outline->property("columnIdentifiers").toStringList();
     if (!identifiers.isEmpty()) {
