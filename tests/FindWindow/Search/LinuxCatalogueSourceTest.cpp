@@ -395,3 +395,22 @@ TEST(LinuxCatalogueSource, HoldsFolderDescriptorsCloseOnExecAndClosesThemAllWhen
     EXPECT_EQ(whole.paths().size(), 1u + 40 + 40 * 5 + 40 * 5 * 20);
     EXPECT_TRUE(descriptorsInto(root).empty());
 }
+
+TEST(LinuxCatalogueSource, ARootThroughALinkIsWalkedAndAnInvisibleRootIsPrunedLikeAnyFolder) {
+    TestEnvironment environment;
+    const Tree real(environment.path("real"));
+    real.file("a.txt");
+    real.file("sub/b.txt");
+    const std::string link = environment.path("link");
+    std::filesystem::create_directory_symlink(real.root, link);
+    EXPECT_EQ(runSearch(link, withContents()).paths(),
+              (std::set<std::string>{link + "/", link + "/a.txt", link + "/sub/", link + "/sub/b.txt"}));
+
+    const Tree dot(environment.path(".dot"));
+    dot.file("inner.txt");
+    EXPECT_EQ(runSearch(dot.root, withContents()).paths(), dot.paths({"", "inner.txt"}));
+    OutputCapture output;
+    SearchDescriptor visible = withContents();
+    visible.invisible = false;
+    EXPECT_TRUE(runSearch(dot.root, visible).paths().empty());
+}
