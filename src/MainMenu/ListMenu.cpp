@@ -45,9 +45,7 @@ AnyStore* applicationStore() {
 FolderPeekSources FolderPeekSources::system() {
     FolderPeekSources s;
     s.volumes = [] { return Platform::mountedVolumes(); };
-    s.volumeName = [](const std::string& mountPoint) {
-        return FileSystems::default_().volumeName(Path(FileSystems::default_(), mountPoint));
-    };
+    s.volumeName = [](const std::string& mountPoint) { return Platform::mountedVolumeName(mountPoint); };
     s.home = [] { return Platform::homeFolder(); };
     s.loginName = [] { return Platform::loginName(); };
     s.folders = [] { return Platform::searchPathFolders(Platform::SearchPathEnvironment::current()); };
