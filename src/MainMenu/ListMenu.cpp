@@ -69,7 +69,8 @@ ListMenu* ListMenu::attach(QMenu* listMenu, FolderPeekSources sources) {
         return item;
     };
     add("New List", &ListMenu::newListWindow)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    add("Open List...", static_cast<void (ListMenu::*)()>(nullptr));
+    // Never enabled, not even before the menu first opens.
+    add("Open List...", static_cast<void (ListMenu::*)()>(nullptr))->setEnabled(false);
     auto* folderPeek = listMenu->addMenu(QStringLiteral("FolderPeek™"));
     folderPeek->setObjectName("folderPeekMenu");
     QObject::connect(folderPeek, &QMenu::aboutToShow, lists,
