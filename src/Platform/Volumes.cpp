@@ -205,18 +205,22 @@ std::optional<std::string> volumeName(const std::string& path, const std::string
     if (!mount) {
         return std::nullopt;
     }
-    if (auto label = labelOf(*mount, labelFolder); label && !label->empty()) {
+    return volumeName(*mount, labelFolder);
+}
+
+std::optional<std::string> volumeName(const MountEntry& mount, const std::string& labelFolder) {
+    if (auto label = labelOf(mount, labelFolder); label && !label->empty()) {
         return label;
     }
-    if (mount->mountPoint != "/") {
-        const std::size_t slash = mount->mountPoint.rfind('/');
-        std::string last = mount->mountPoint.substr(slash + 1);
+    if (mount.mountPoint != "/") {
+        const std::size_t slash = mount.mountPoint.rfind('/');
+        std::string last = mount.mountPoint.substr(slash + 1);
         if (!last.empty()) {
             return last;
         }
     }
-    const std::size_t slash = mount->source.rfind('/');
-    std::string base = slash == std::string::npos ? mount->source : mount->source.substr(slash + 1);
+    const std::size_t slash = mount.source.rfind('/');
+    std::string base = slash == std::string::npos ? mount.source : mount.source.substr(slash + 1);
     if (base.empty()) {
         return std::nullopt;
     }
