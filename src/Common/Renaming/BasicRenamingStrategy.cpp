@@ -54,7 +54,7 @@ std::expected<std::string, Error> replaceIn(const std::string& base, const icu::
 std::string withoutCharacters(const std::string& text, const std::set<std::string>& composedCharacters) {
     std::string out;
     for (const auto& c : UnicodeText::characters(text)) {
-        if (!composedCharacters.contains(UnicodeText::nfc(c))) {
+        if (!composedCharacters.contains(nfc(c))) {
             out += c;
         }
     }
@@ -62,10 +62,10 @@ std::string withoutCharacters(const std::string& text, const std::set<std::strin
 }
 
 std::string withCharacterReplaced(const std::string& text, const std::string& find, const std::string& by) {
-    const std::string key = UnicodeText::nfc(find);
+    const std::string key = nfc(find);
     std::string out;
     for (const auto& c : UnicodeText::characters(text)) {
-        out += UnicodeText::nfc(c) == key ? by : c;
+        out += nfc(c) == key ? by : c;
     }
     return out;
 }
@@ -98,7 +98,7 @@ std::expected<std::string, Error> changedBase(const NameModification& modificati
     if (auto* deletion = std::get_if<M::DeleteCharacters>(&modification.value)) {
         std::set<std::string> composed;
         for (const auto& c : deletion->characters) {
-            composed.insert(UnicodeText::nfc(c));
+            composed.insert(nfc(c));
         }
         return withoutCharacters(base, composed);
     }
@@ -139,7 +139,7 @@ bool BasicRenamingStrategy::validate() const {
 }
 
 std::expected<std::string, Error> BasicRenamingStrategy::apply(const std::string& fileName) const {
-    if (!UnicodeText::isValidUtf8(fileName)) {
+    if (!isValidUtf8(fileName)) {
         return failure(nameNotUtf8, "the name is not valid UTF-8");
     }
 
