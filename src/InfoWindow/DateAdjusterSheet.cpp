@@ -48,7 +48,8 @@ std::optional<Date> dateFromComponents(const DateComponents& components, const D
         return std::nullopt;
     }
     calendar->setLenient(true);
-    const UCalendarDateFields fields[] = {UCAL_YEAR, UCAL_MONTH, UCAL_DATE, UCAL_HOUR_OF_DAY, UCAL_MINUTE, UCAL_SECOND};
+    const UCalendarDateFields fields[] = {UCAL_YEAR,        UCAL_MONTH,  UCAL_DATE,
+                                          UCAL_HOUR_OF_DAY, UCAL_MINUTE, UCAL_SECOND};
     for (std::size_t i = 0; i < kStepperComponents.size(); ++i) {
         const auto value = components.value(kStepperComponents[i]);
         if (!value) {
@@ -78,7 +79,8 @@ void DateAdjusterSheet::setupSheet(QDialog* dialog) {
     ui.setupUi(dialog);
     m_modalTitle = ui.modalTitle;
     m_offsets = {ui.years, ui.months, ui.days, ui.hours, ui.minutes, ui.seconds};
-    m_steppers = {ui.yearStepper, ui.monthStepper, ui.dayStepper, ui.hourStepper, ui.minuteStepper, ui.secondStepper};
+    m_steppers = {ui.yearStepper, ui.monthStepper,  ui.dayStepper,
+                  ui.hourStepper, ui.minuteStepper, ui.secondStepper};
     m_currentDate = ui.currentDate;
     m_adjustedDate = ui.adjustedDate;
     for (QSpinBox* stepper : m_steppers) {

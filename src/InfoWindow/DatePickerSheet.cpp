@@ -69,8 +69,7 @@ void DatePickerSheetController::windowDidLoad() {
         return;
     }
     m_sheetTitle->setText(QString::fromStdString(*heading));
-    const QDateTime start =
-        m_originalValue ? pickerDateTime(*m_originalValue) : QDateTime::currentDateTime();
+    const QDateTime start = m_originalValue ? pickerDateTime(*m_originalValue) : QDateTime::currentDateTime();
     m_datePicker->setDateTime(start);
     m_timePicker->setDateTime(start);
     m_currentValue->setText(m_originalValue ? m_originalValue->string() : QStringLiteral("None"));

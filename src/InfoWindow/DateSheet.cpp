@@ -1,6 +1,8 @@
 // How a date sheet is shown over the info window and how its end reaches the opener.
 #include "InfoWindow/DateSheet.h"
 
+#include "App/AppDelegate.h"
+#include "App/ApplicationEvents.h"
 #include "Platform/Threads.h"
 
 #include <QDialog>
@@ -59,5 +61,13 @@ void DateSheet::sheetDidEnd() {
     m_ended = nullptr;
     if (ended) {
         ended();
+    }
+    // A sheet ended this way gets no close event: it leaves the registry here whatever the opener did;
+    // a second windowClosed changes nothing.
+    if (auto* delegate = AppDelegate::shared()) {
+        delegate->windowOrder().removed(this);
+        if (auto self = weak_from_this().lock()) {
+            delegate->reactor->dispatch(ApplicationEvents::windowClosed(self));
+        }
     }
 }

@@ -9,7 +9,6 @@
 
 #include <functional>
 
-
 class DateSheet : public WindowController {
     Q_OBJECT
 

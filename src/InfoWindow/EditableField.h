@@ -51,3 +51,8 @@ using PendingValue = std::optional<FieldValue>;
 using PendingChanges = std::map<EditableField, PendingValue>;
 
 std::string logText(const FieldValue& value);
+
+// The pending value when it is of kind T; null for an edit without value or of another kind.
+template <typename T> const T* valueAs(const PendingValue& value) {
+    return value ? std::get_if<T>(&*value) : nullptr;
+}

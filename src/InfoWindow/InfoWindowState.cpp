@@ -22,10 +22,6 @@ bool sameText(const std::string& a, const std::string& b) {
     return UnicodeText::nfc(a) == UnicodeText::nfc(b);
 }
 
-template <typename T> const T* valueAs(const PendingValue& value) {
-    return value ? std::get_if<T>(&*value) : nullptr;
-}
-
 bool textEquals(const PendingValue& value, const std::string& current) {
     const auto* text = valueAs<std::string>(value);
     return text && sameText(*text, current);
