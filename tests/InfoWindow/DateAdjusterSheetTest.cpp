@@ -1,8 +1,6 @@
 // The date adjuster sheet as a person uses it: the steppers, reset, Apply and Cancel.
 #include "InfoWindow/DateAdjusterSheet.h"
-#include "App/AppDelegate.h"
-#include "Platform/Analytics.h"
-#include "Platform/LocalAnalytics.h"
+#include "InfoWindowCommandsTestWindow.h"
 #include "Support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -16,22 +14,11 @@
 
 namespace {
 
-class DateAdjusterSheetTest : public ::testing::Test {
+class DateAdjusterSheetTest : public SheetOwnerTest {
 protected:
-    void SetUp() override {
-        Analytics::setShared(analytics);
-        delegate = std::make_unique<AppDelegate>();
-        parent = std::make_unique<QWidget>();
-        parent->resize(400, 300);
-        parent->show();
-    }
-
     void TearDown() override {
         sheet.reset();
-        parent.reset();
-        delegate.reset();
-        Analytics::setShared(nullptr);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SheetOwnerTest::TearDown();
     }
 
     void open(TimestampType type, Date start) {
@@ -42,16 +29,11 @@ protected:
     }
 
     template <typename T> T* control(const char* name) const {
-        auto* found = sheet->window()->findChild<T*>(name);
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return SheetOwnerTest::control<T>(sheet, name);
     }
     QString text(const char* label) const { return control<QLabel>(label)->text(); }
     void step(const char* stepper, int value) { control<QSpinBox>(stepper)->setValue(value); }
-    void click(const char* button) {
-        QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton);
-        QCoreApplication::processEvents();
-    }
+    void click(const char* button) { SheetOwnerTest::click(sheet, button); }
     QStringList offsets() const {
         QStringList texts;
         for (const char* label : {"years", "months", "days", "hours", "minutes", "seconds"}) {
@@ -59,12 +41,9 @@ protected:
         }
         return texts;
     }
-    bool registered() const { return delegate->reactor->state().activeWindows.count(sheet) == 1; }
+    bool registered() const { return SheetOwnerTest::registered(sheet); }
 
     TestEnvironment environment;
-    std::shared_ptr<LocalAnalytics> analytics = std::make_shared<LocalAnalytics>();
-    std::unique_ptr<AppDelegate> delegate;
-    std::unique_ptr<QWidget> parent;
     std::shared_ptr<DateAdjusterSheet> sheet;
     std::vector<std::optional<Date>> results;
     int ended = 0;

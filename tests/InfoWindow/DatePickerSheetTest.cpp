@@ -1,8 +1,6 @@
 // The date picker sheet as a person uses it: its heading and starting values, OK, Cancel and Escape.
 #include "InfoWindow/DatePickerSheet.h"
-#include "App/AppDelegate.h"
-#include "Platform/Analytics.h"
-#include "Platform/LocalAnalytics.h"
+#include "InfoWindowCommandsTestWindow.h"
 #include "Platform/Log.h"
 #include "Support/TestEnvironment.h"
 
@@ -17,23 +15,11 @@
 
 namespace {
 
-class DatePickerSheetTest : public ::testing::Test {
+class DatePickerSheetTest : public SheetOwnerTest {
 protected:
-    void SetUp() override {
-        Analytics::setShared(analytics);
-        delegate = std::make_unique<AppDelegate>();
-        parent = std::make_unique<QWidget>();
-        parent->resize(400, 300);
-        parent->show();
-    }
-
     void TearDown() override {
-        Log::setCapture(nullptr);
         sheet.reset();
-        parent.reset();
-        delegate.reset();
-        Analytics::setShared(nullptr);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SheetOwnerTest::TearDown();
     }
 
     void open(EditableField field, Date start) {
@@ -48,21 +34,13 @@ protected:
     }
 
     template <typename T> T* control(const char* name) const {
-        auto* found = sheet->window()->findChild<T*>(name);
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return SheetOwnerTest::control<T>(sheet, name);
     }
     QString text(const char* label) const { return control<QLabel>(label)->text(); }
-    void click(const char* button) {
-        QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton);
-        QCoreApplication::processEvents();
-    }
-    bool registered() const { return delegate->reactor->state().activeWindows.count(sheet) == 1; }
+    void click(const char* button) { SheetOwnerTest::click(sheet, button); }
+    bool registered() const { return SheetOwnerTest::registered(sheet); }
 
     TestEnvironment environment{"en_US", "Europe/Berlin"};
-    std::shared_ptr<LocalAnalytics> analytics = std::make_shared<LocalAnalytics>();
-    std::unique_ptr<AppDelegate> delegate;
-    std::unique_ptr<QWidget> parent;
     std::shared_ptr<DatePickerSheetController> sheet;
     std::vector<std::optional<Date>> results;
     int ended = 0;

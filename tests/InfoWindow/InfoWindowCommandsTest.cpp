@@ -8,6 +8,7 @@
 #include "InfoWindow/DateAdjusterSheet.h"
 #include "InfoWindow/DatePickerSheet.h"
 #include "InfoWindow/InfoWindowState.h"
+#include "InfoWindowCommandsTestWindow.h"
 #include "Platform/Analytics.h"
 #include "Platform/Desktop/RecordingDesktop.h"
 #include "Platform/LocalAnalytics.h"
@@ -53,23 +54,11 @@ bool exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-class InfoWindowCommandsTest : public ::testing::Test {
+class InfoWindowCommandsTest : public SheetOwnerTest {
 protected:
-    void SetUp() override {
-        Analytics::setShared(analytics);
-        delegate = std::make_unique<AppDelegate>();
-        window = std::make_unique<QWidget>();
-        window->resize(400, 300);
-        window->show();
-    }
-
     void TearDown() override {
-        Log::setCapture(nullptr);
         store.reset();
-        window.reset();
-        delegate.reset();
-        Analytics::setShared(nullptr);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SheetOwnerTest::TearDown();
     }
 
     // A file with whole-second times a day in the past, so that a rewrite of the times would show.
@@ -83,7 +72,7 @@ protected:
 
     void show(std::vector<Path> items, int displayed = 0) {
         store->dispatchEvent<Initialized>(std::move(items));
-        store->dispatchEvent<WindowLoaded>(window.get());
+        store->dispatchEvent<WindowLoaded>(parent.get());
         if (displayed != 0) {
             store->dispatchEvent<SelectedPathUpdated>(store->state().paths[std::size_t(displayed)]);
         }
@@ -119,12 +108,6 @@ protected:
         return nullptr;
     }
 
-    static void settle() {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-        }
-    }
-
     void skipWithoutXattrs() {
         if (!environment.supportsUserXattrs()) {
             GTEST_SKIP() << "the temporary folder does not accept user.* extended attributes";
@@ -144,9 +127,6 @@ protected:
 
     TestEnvironment environment;
     RecordingServices services;
-    std::shared_ptr<LocalAnalytics> analytics = std::make_shared<LocalAnalytics>();
-    std::unique_ptr<AppDelegate> delegate;
-    std::unique_ptr<QWidget> window;
     std::shared_ptr<Store<InfoWindowState>> store = Store<InfoWindowState>::create();
     std::vector<Log::Captured> lines;
 };
@@ -307,10 +287,10 @@ TEST_F(InfoWindowCommandsTest, TheDatePickerRecordsTheChosenDateOrRedrawsOnCance
     auto picker = registered<DatePickerSheetController>();
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->originalValue(), (std::optional<Date>(Date{1600000000, 0})));
-    EXPECT_EQ(picker->window()->parentWidget(), window.get());
+    EXPECT_EQ(picker->window()->parentWidget(), parent.get());
     EXPECT_EQ(picker->window()->windowModality(), Qt::WindowModal);
     const Date before = store->state().lastUpdate;
-    QTest::mouseClick(picker->window()->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
+    click(picker, "cancelButton");
     settle();
     EXPECT_TRUE(store->state().changes.empty());
     EXPECT_GE(store->state().lastUpdate, before);
@@ -320,9 +300,9 @@ TEST_F(InfoWindowCommandsTest, TheDatePickerRecordsTheChosenDateOrRedrawsOnCance
     settle();
     picker = registered<DatePickerSheetController>();
     ASSERT_NE(picker, nullptr);
-    auto* day = picker->window()->findChild<QDateTimeEdit*>("datePicker");
+    auto* day = control<QDateTimeEdit>(picker, "datePicker");
     day->setDateTime(day->dateTime().addDays(3));
-    QTest::mouseClick(picker->window()->findChild<QPushButton*>("okButton"), Qt::LeftButton);
+    click(picker, "okButton");
     settle();
     EXPECT_EQ(store->state().changes,
               (PendingChanges{{EditableField::accessed, FieldValue(Date{1600000000 + 3 * 86400, 0})}}));
@@ -339,7 +319,7 @@ TEST_F(InfoWindowCommandsTest, TheDateAdjusterRecordsTheShiftedDate) {
     EXPECT_EQ(adjuster->type(), TimestampType::Modified);
 
     // Apply without a change gives the file's own date back: nothing to record.
-    QTest::mouseClick(adjuster->window()->findChild<QPushButton*>("applyButton"), Qt::LeftButton);
+    click(adjuster, "applyButton");
     settle();
     EXPECT_TRUE(store->state().changes.empty());
 
@@ -347,8 +327,8 @@ TEST_F(InfoWindowCommandsTest, TheDateAdjusterRecordsTheShiftedDate) {
     settle();
     adjuster = registered<DateAdjusterSheet>();
     ASSERT_NE(adjuster, nullptr);
-    adjuster->window()->findChild<QSpinBox*>("hourStepper")->setValue(-2);
-    QTest::mouseClick(adjuster->window()->findChild<QPushButton*>("applyButton"), Qt::LeftButton);
+    control<QSpinBox>(adjuster, "hourStepper")->setValue(-2);
+    click(adjuster, "applyButton");
     settle();
     EXPECT_EQ(store->state().changes,
               (PendingChanges{{EditableField::modified, FieldValue(Date{1600000000 - 2 * 3600, 0})}}));
@@ -401,13 +381,13 @@ TEST_F(InfoWindowCommandsTest, RenamingFromTheDialogRenamesOnlyTheShownItem) {
     settle();
     auto dialog = registered<RenameDialog>();
     ASSERT_NE(dialog, nullptr);
-    auto* mode = dialog->window()->findChild<QComboBox*>("nameModificationType");
+    auto* mode = control<QComboBox>(dialog, "nameModificationType");
     mode->setCurrentIndex(5); // no change, so that the prefix alone renames
     Q_EMIT mode->activated(5);
     settle();
-    QTest::keyClicks(dialog->window()->findChild<QLineEdit*>("prefixField"), "new ");
+    QTest::keyClicks(control<QLineEdit>(dialog, "prefixField"), "new ");
     settle();
-    QTest::mouseClick(dialog->window()->findChild<QPushButton*>("executeButton"), Qt::LeftButton);
+    click(dialog, "executeButton");
 
     const Path renamed(environment.path("new b.txt"));
     ASSERT_TRUE(waitUntil([&] { return store->state().paths[1] == renamed; }));
@@ -426,12 +406,12 @@ TEST_F(InfoWindowCommandsTest, ARenameThatGivesTheSameNameIsLoggedAndMovesNothin
     settle();
     auto dialog = registered<RenameDialog>();
     ASSERT_NE(dialog, nullptr);
-    auto* mode = dialog->window()->findChild<QComboBox*>("nameModificationType");
+    auto* mode = control<QComboBox>(dialog, "nameModificationType");
     mode->setCurrentIndex(5);
     Q_EMIT mode->activated(5);
     settle();
     Log::setCapture(&lines);
-    QTest::mouseClick(dialog->window()->findChild<QPushButton*>("executeButton"), Qt::LeftButton);
+    click(dialog, "executeButton");
     ASSERT_TRUE(waitUntil([&] { return !messages(Severity::error).empty(); }));
     Log::setCapture(nullptr);
     EXPECT_TRUE(messages(Severity::error)[0].starts_with("failed to rename item: " + a.path() + ". error="))
