@@ -32,6 +32,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <thread>
+
 namespace {
 
 struct FileTimes {
@@ -418,4 +420,18 @@ TEST_F(InfoWindowCommandsTest, ARenameThatGivesTheSameNameIsLoggedAndMovesNothin
         << messages(Severity::error)[0];
     EXPECT_EQ(store->state().paths, std::vector<Path>{a});
     EXPECT_TRUE(exists(a.path()));
+}
+
+TEST_F(InfoWindowCommandsTest, ADateSheetAskedForOffTheMainThreadOpensOnIt) {
+    const Path a = file("a.txt");
+    show({a});
+    std::thread asker([&] { store->dispatchCommand<UpdateDate>(EditableField::modified, true); });
+    asker.join();
+    ASSERT_TRUE(waitUntil([&] { return registered<DateAdjusterSheet>() != nullptr; }));
+    auto adjuster = registered<DateAdjusterSheet>();
+    EXPECT_TRUE(adjuster->window()->isVisible());
+    EXPECT_EQ(adjuster->window()->parentWidget(), parent.get());
+    click(adjuster, "cancelButton");
+    EXPECT_TRUE(store->state().changes.empty());
+    EXPECT_EQ(registered<DateSheet>(), nullptr);
 }
