@@ -19,6 +19,8 @@ std::unexpected<Error> failure(BasicRenamingStrategy::FailureCode code, std::str
     return std::unexpected(Error{"renaming", code, std::move(text)});
 }
 
+} // namespace
+
 // A rule must never move an item into another folder or onto a name the file system refuses.
 std::optional<std::string> singleNameProblem(const std::string& name) {
     if (name.empty()) {
@@ -38,6 +40,8 @@ std::optional<std::string> singleNameProblem(const std::string& name) {
     }
     return std::nullopt;
 }
+
+namespace {
 
 // The base as bytes when nothing matched, so untouched text keeps its exact bytes.
 std::expected<std::string, Error> replaceIn(const std::string& base, const icu::RegexPattern& pattern,
