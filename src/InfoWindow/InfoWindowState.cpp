@@ -3,7 +3,7 @@
 
 #include "App/ItemsMoved.h"
 #include "App/ItemsTrashed.h"
-#include "Common/Renaming/UnicodeText.h"
+#include "Parsers/TextBytes.h"
 #include "Platform/Log.h"
 #include "Utilities/AttributeViews.h"
 #include "Utilities/FileSystem.h"
@@ -16,10 +16,10 @@ bool sameText(const std::string& a, const std::string& b) {
     if (a == b) {
         return true;
     }
-    if (!UnicodeText::isValidUtf8(a) || !UnicodeText::isValidUtf8(b)) {
+    if (!isValidUtf8(a) || !isValidUtf8(b)) {
         return false;
     }
-    return UnicodeText::nfc(a) == UnicodeText::nfc(b);
+    return nfc(a) == nfc(b);
 }
 
 bool textEquals(const PendingValue& value, const std::string& current) {
