@@ -103,6 +103,14 @@ TEST_F(FindStateTest, TheInfoWindowDestinationOpensOneInfoWindow) {
     EXPECT_TRUE(made("list").empty());
 }
 
+TEST_F(FindStateTest, WithNoListWindowOpenTheFrontListDestinationOpensANewList) {
+    store->dispatchEvent<ResultActionUpdated>(ResultAction::addToFrontList);
+    startWith(numbered(4));
+    store->dispatchEvent<SearchTerminated>(true);
+    ASSERT_EQ(made("list").size(), 1u);
+    EXPECT_THAT(made("list")[0].items, ElementsAreArray(numbered(4)));
+}
+
 TEST_F(FindStateTest, CancellingSendsNothingAndKeepsTheSettings) {
     store->dispatchEvent<ExtensionCriterionUpdated>(true, "txt", false);
     store->dispatchEvent<MaxResultsUpdated>(100);

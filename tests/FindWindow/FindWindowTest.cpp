@@ -37,6 +37,9 @@ protected:
         box->setCurrentIndex(index);
         Q_EMIT box->activated(index);
     }
+    static void deleteDeferredWindows() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     void search(const std::shared_ptr<FindWindow>& w) {
         QTest::mouseClick(child<QAbstractButton>(w, "searchButton"), Qt::LeftButton);
     }
@@ -138,6 +141,25 @@ TEST_F(FindWindowControllerTest, ShowResultsSendsWhatWasFoundAndCancelSendsNothi
     ASSERT_EQ(made("info").size(), 1u);
     EXPECT_EQ(made("info")[0].items.size(), 10u);
     EXPECT_TRUE(made("list").empty());
+}
+
+TEST_F(FindWindowControllerTest, ASearchOutlivesItsClosedWindow) {
+    const std::string kept = makeFile("kept/report.txt");
+    auto& held = gate(0);
+    auto w = showFindWindow(held.factory());
+    clickSegment(w, 2);
+    search(w);
+    ASSERT_TRUE(waitUntil([&] { return held.isHolding(); }));
+    std::weak_ptr<Store<FindWindowState>> store = w->core;
+    w->close();
+    w.reset();
+    deleteDeferredWindows();
+    held.open();
+    ASSERT_TRUE(waitUntil([&] { return made("list").size() == 1; }));
+    EXPECT_TRUE(pathsOf(made("list")[0].items).contains(kept));
+    Threads::searchPool().waitForDone();
+    processEventsFor(std::chrono::milliseconds(20));
+    EXPECT_TRUE(store.expired()) << "the finished search lets go of the store";
 }
 
 TEST_F(FindWindowControllerTest, TheControlsSetLocationDestinationAndLimit) {
