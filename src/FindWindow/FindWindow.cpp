@@ -1,6 +1,7 @@
 // The find window: loading its layout, its actions, the progress sheet and the destination watcher.
 #include "FindWindow/FindWindow.h"
 
+#include "Controls/Localizable.h"
 #include "FindWindow/ExecuteSearch.h"
 #include "FindWindow/FindEvents.h"
 #include "FindWindow/RowControllers/ExtensionRow.h"
@@ -39,8 +40,13 @@ std::optional<int> selectedTag(const QComboBox* popup) {
     return tag.isValid() ? std::optional<int>(tag.toInt()) : std::nullopt;
 }
 
+// A name from the disk as a button's title: an "&" is shown, not taken as a mnemonic marker.
+QString buttonTitle(const QString& name) {
+    return QString(name).replace(u'&', QStringLiteral("&&"));
+}
+
 QString homeFolderName() {
-    return QString::fromStdString(Path(FileSystems::default_(), Platform::homeFolder()).name());
+    return Path(FileSystems::default_(), Platform::homeFolder()).displayName();
 }
 
 // The name of the volume mounted at "/", when it is listed and has one.
@@ -101,6 +107,7 @@ QWidget* FindWindow::makeWindow() {
     // The generated form lives only as long as setting up: the outlets are the widgets it made.
     Ui::FindWindow ui;
     ui.setupUi(window);
+    Localizable::wakeUp(window);
 
     m_searchButton = ui.searchButton;
     m_searchLocationSegmentedButton = ui.searchLocationSegmentedButton;
@@ -149,9 +156,9 @@ void FindWindow::windowDidLoad() {
         delegate->reactor->subscribe(std::shared_ptr<StoreSubscriber<AppDelegate::GlobalState>>(m_watcher));
     }
     if (auto name = startupVolumeName()) {
-        m_searchLocationGroup->button(1)->setText(QString::fromStdString(*name));
+        m_searchLocationGroup->button(1)->setText(buttonTitle(QString::fromStdString(*name)));
     }
-    m_searchLocationGroup->button(2)->setText(homeFolderName());
+    m_searchLocationGroup->button(2)->setText(buttonTitle(homeFolderName()));
 
     m_nameRow->reactor = core;
     m_extensionRow->reactor = core;

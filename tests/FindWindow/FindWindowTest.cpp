@@ -1,5 +1,6 @@
 // The find window on the offscreen platform: its controls, the progress sheet, the limit and where the
 // results of a real search of a temporary tree go.
+#include "Controls/Localizable.h"
 #include "FindWindow/FindEvents.h"
 #include "FindWindow/FindWindowMakers.h"
 #include "FindWindow/Search/SearchEngine.h"
@@ -96,6 +97,20 @@ TEST_F(FindWindowControllerTest, ASearchOfTheRootNamesTheStartupVolume) {
     EXPECT_FALSE(w->core->state().currentSearch);
     processEventsFor(std::chrono::milliseconds(20));
     EXPECT_TRUE(app.factory->made().empty());
+}
+
+TEST_F(FindWindowControllerTest, AHomeFolderNameWithAnAmpersandIsShownAsItIs) {
+    const std::string home = environment.path("Tom & Jerry");
+    std::filesystem::create_directories(home);
+    ::setenv("HOME", home.c_str(), 1);
+    auto w = showFindWindow();
+    EXPECT_EQ(Localizable::plainTitle(child<QAbstractButton>(w, "locationSegment2")->text()), "Tom & Jerry");
+    clickSegment(w, 2);
+    w->core->dispatchEvent<SearchStarted>(
+        ActiveSearch{{}, executeSearch(home, {}, [](SearchOperation::Batch) {})});
+    ASSERT_TRUE(waitUntil([&] { return sheet(w)->isVisible(); }));
+    EXPECT_EQ(sheetText(w, "progressSearchLocation"), "Searching \"Tom & Jerry\"");
+    w->core->dispatchEvent<SearchTerminated>(false);
 }
 
 TEST_F(FindWindowControllerTest, TheLimitEndsTheSheetAndSendsExactlyThatMany) {
