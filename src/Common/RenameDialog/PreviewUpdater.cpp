@@ -1,0 +1,128 @@
+// The rename dialog's preview table model.
+#include "Common/RenameDialog/PreviewUpdater.h"
+
+#include "Utilities/FileSystem.h"
+
+#include <QApplication>
+#include <QMimeDatabase>
+#include <QStyle>
+#include <QTableView>
+
+#include <unicode/utypes.h>
+
+PreviewUpdater::PreviewUpdater(QTableView* table) : m_table(table) {
+    if (m_table) {
+        m_table->setModel(this);
+    }
+}
+
+void PreviewUpdater::stateDidChange(const RenameDialogState& state) {
+    beginResetModel();
+    m_rule = state.strategy();
+    m_ruleTimedOut = false;
+    if (state.items != m_items) {
+        m_items = state.items;
+        m_rows.clear();
+        m_rows.reserve(m_items.size());
+        for (const Path& item : m_items) {
+            m_rows.push_back(Row{item, item.displayName(), std::nullopt, false, std::nullopt});
+        }
+    } else {
+        for (Row& row : m_rows) {
+            row.computed = false;
+            row.newName.reset();
+        }
+    }
+    endResetModel();
+}
+
+int PreviewUpdater::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int PreviewUpdater::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : 3;
+}
+
+QString PreviewUpdater::oldName(int row) const {
+    return row >= 0 && size_t(row) < m_rows.size() ? m_rows[size_t(row)].oldName : QString();
+}
+
+std::optional<QString> PreviewUpdater::newName(int row) const {
+    if (row < 0 || size_t(row) >= m_rows.size() || !m_rule) {
+        return std::nullopt;
+    }
+    Row& r = m_rows[size_t(row)];
+    if (!r.computed) {
+        r.computed = true;
+        if (m_ruleTimedOut) {
+            r.newName = r.oldName;
+        } else {
+            const auto result = m_rule->apply(r.item.name());
+            if (result) {
+                r.newName = QString::fromStdString(*result);
+            } else {
+                m_ruleTimedOut = result.error().domain == "icu" && result.error().code == U_REGEX_TIME_OUT;
+                r.newName = r.oldName;
+            }
+        }
+    }
+    return r.newName;
+}
+
+QVariant PreviewUpdater::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() < 0 || size_t(index.row()) >= m_rows.size()) {
+        return {};
+    }
+    switch (index.column()) {
+    case original:
+        if (role == Qt::DisplayRole) {
+            return oldName(index.row());
+        }
+        if (role == Qt::DecorationRole) {
+            Row& r = m_rows[size_t(index.row())];
+            if (!r.icon) {
+                r.icon = iconFor(r.item);
+            }
+            return *r.icon;
+        }
+        return {};
+    case updated:
+        if (role == Qt::DisplayRole) {
+            return newName(index.row()).value_or(QString());
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant PreviewUpdater::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || !m_table) {
+        return {};
+    }
+    // The titles are the layout's.
+    const QStringList titles = m_table->property("columnTitles").toStringList();
+    return section >= 0 && section < titles.size() ? QVariant(titles[section]) : QVariant();
+}
+
+QIcon PreviewUpdater::iconFor(const Path& item) const {
+    // The type comes from the name alone: the preview must not read every item's contents.
+    const bool folder = item.fileSystem().isDirectory(item);
+    static const QMimeDatabase mimeTypes;
+    const QMimeType type = folder
+                               ? mimeTypes.mimeTypeForName("inode/directory")
+                               : mimeTypes.mimeTypeForFile(item.displayName(), QMimeDatabase::MatchExtension);
+    const QString key = (folder ? QStringLiteral("folder:") : QStringLiteral("file:")) + type.name();
+    if (auto found = m_iconsByType.constFind(key); found != m_iconsByType.constEnd()) {
+        return *found;
+    }
+    const QIcon fallback =
+        QApplication::style()->standardIcon(folder ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
+    QIcon icon = fallback;
+    if (type.isValid()) {
+        icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(), fallback));
+    }
+    m_iconsByType.insert(key, icon);
+    return icon;
+}

@@ -1,0 +1,330 @@
+// The batch-rename sheet: its controls' events, its subscribers and the end of the sheet.
+#include "Common/RenameDialog/RenameDialog.h"
+
+#include "App/AppDelegate.h"
+#include "App/ApplicationEvents.h"
+#include "Common/RenameDialog/PreviewUpdater.h"
+#include "Common/RenameDialog/RenameDialogUpdaters.h"
+#include "Platform/Log.h"
+#include "Platform/Threads.h"
+
+#include "ui_RenameDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+#include <algorithm>
+#include <climits>
+#include <optional>
+#include <utility>
+
+namespace {
+
+constexpr double kDebounceInterval = 0.5;
+
+// The layout names each mode item's tag in the pop-up's "itemTags" list, by item index.
+std::optional<int> selectedTag(const QComboBox* popup) {
+    const QStringList tags = popup->property("itemTags").toStringList();
+    const int index = popup->currentIndex();
+    if (index < 0 || index >= tags.size()) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const int tag = tags[index].toInt(&ok);
+    return ok ? std::optional(tag) : std::nullopt;
+}
+
+std::optional<ChangeMode> modeForTag(int tag) {
+    switch (tag) {
+    case 0:
+        return ChangeMode::replace(false);
+    case 1:
+        return ChangeMode::delete_(false);
+    case 2:
+        return ChangeMode::replace(true);
+    case 3:
+        return ChangeMode::delete_(true);
+    case 4:
+        return ChangeMode::regex();
+    case 5:
+        return ChangeMode::none();
+    default:
+        return std::nullopt;
+    }
+}
+
+// What a pop-up item stands for is kept as its item data.
+template <typename E> void represent(QComboBox* popup, int index, std::optional<E> value) {
+    if (index < popup->count()) {
+        popup->setItemData(index, value ? QVariant(int(*value)) : QVariant());
+    }
+}
+
+template <typename E> std::optional<E> represented(const QComboBox* popup) {
+    const QVariant value = popup->currentData();
+    return value.isValid() ? std::optional(E(value.toInt())) : std::nullopt;
+}
+
+// A text field's integer value: the leading whole number after any blanks, 0 when there is none, held
+// to the range of int.
+int integerValue(const QString& text) {
+    qsizetype i = 0;
+    while (i < text.size() && text[i].isSpace()) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    long long value = 0;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+        value = std::min<long long>(value * 10 + (text[i].unicode() - u'0'), 1LL + INT_MAX);
+    }
+    value = negative ? -value : value;
+    return int(std::clamp<long long>(value, INT_MIN, INT_MAX));
+}
+
+} // namespace
+
+RenameDialog::RenameDialog(std::vector<Path> items)
+    : reactor(Store<RenameDialogState>::create(RenameDialogState(std::move(items)))),
+      m_debouncer(kDebounceInterval) {}
+
+RenameDialog::~RenameDialog() {
+    // The base class deletes the window after this object is gone; its signal must not reach us then.
+    QObject::disconnect(m_destroyedConnection);
+}
+
+void RenameDialog::beginSheet(QWidget* parent, Completion completion) {
+    if (Threads::isMainThread()) {
+        beginSheetOnMain(parent, std::move(completion));
+        return;
+    }
+    auto self = std::static_pointer_cast<RenameDialog>(weak_from_this().lock());
+    QPointer<QWidget> guard(parent);
+    const bool hadParent = parent != nullptr;
+    Threads::runOnMain([self, guard, hadParent, completion = std::move(completion)]() mutable {
+        // A parent window that closed in the meantime has nothing left to rename.
+        if (self && (guard || !hadParent)) {
+            self->beginSheetOnMain(guard, std::move(completion));
+        }
+    });
+}
+
+void RenameDialog::beginSheetOnMain(QWidget* parent, Completion completion) {
+    if (m_sheetRequested || isWindowLoaded()) {
+        logWarning("rename dialog already shown; not shown again as a sheet");
+        return;
+    }
+    m_sheetRequested = true;
+    m_sheetParent = parent ? parent->window() : nullptr;
+    m_completion = std::move(completion);
+    showWindow();
+    m_sheetRunning = m_dialog && m_dialog->isVisible();
+    if (!m_sheetRunning) {
+        m_completion = nullptr;
+    }
+}
+
+QWidget* RenameDialog::makeWindow() {
+    auto* dialog = new QDialog(m_sheetParent);
+    m_ui = std::make_unique<Ui::RenameDialog>();
+    m_ui->setupUi(dialog);
+    if (m_sheetParent) {
+        dialog->setWindowModality(Qt::WindowModal);
+    }
+    m_dialog = dialog;
+    return dialog;
+}
+
+void RenameDialog::windowDidLoad() {
+    Ui::RenameDialog& ui = *m_ui;
+
+    // Registration with the application store follows in the base class, once the window has loaded.
+    auto add = [this](std::shared_ptr<StoreSubscriber<RenameDialogState>> subscriber) {
+        m_subscribers.push_back(subscriber);
+        reactor->subscribe(subscriber);
+    };
+    add(std::make_shared<NameChangeInterfaceUpdater>(ui.nameModificationType, ui.nameValue,
+                                                     ui.replacementValue, ui.matchLocations,
+                                                     ui.warningTextContainer, ui.warningText, ui.warningIcon,
+                                                     ui.occurancesAndLocationsContainer, ui.withLabel));
+    add(std::make_shared<ViewToggler>(ui.prefixField, false,
+                                      [](const RenameDialogState& s) { return s.prefix.has_value(); }));
+    add(std::make_shared<ViewToggler>(ui.suffixField, false,
+                                      [](const RenameDialogState& s) { return s.suffix.has_value(); }));
+    add(std::make_shared<NameTrimUpdated>(ui.shortenNamesCheckbox));
+    add(std::make_shared<PreviewUpdater>(ui.previewTable));
+    add(std::make_shared<ViewToggler>(ui.maintainCaseCheckbox, true, [](const RenameDialogState& s) {
+        return s.mode == ChangeMode::replace(true);
+    }));
+    auto count = std::make_shared<ApplicableItemsUpdater>(ui.applicableCountLabel);
+    count->setFormatter(ApplicableItemsUpdater::CountFormatter());
+    add(count);
+
+    represent<CaseFormat>(ui.caseTransformPopup, 0, std::nullopt);
+    represent(ui.caseTransformPopup, 1, std::optional(CaseFormat::lower));
+    represent(ui.caseTransformPopup, 2, std::optional(CaseFormat::upper));
+    represent(ui.caseTransformPopup, 3, std::optional(CaseFormat::title));
+    represent(ui.replacementOccurances, 0, std::optional(ReplacementMode::first));
+    represent(ui.replacementOccurances, 1, std::optional(ReplacementMode::last));
+    represent(ui.replacementOccurances, 2, std::optional(ReplacementMode::all));
+    represent(ui.matchLocations, 0, std::optional(MatchLocation::everywhere));
+    represent(ui.matchLocations, 1, std::optional(MatchLocation::beginning));
+    represent(ui.matchLocations, 2, std::optional(MatchLocation::end));
+
+    add(std::make_shared<ExecuteButtonToggle>(ui.executeButton));
+
+    connect(ui.nameModificationType, &QComboBox::activated, this, &RenameDialog::onModeChange);
+    connect(ui.prefixPopup, &QComboBox::activated, this, &RenameDialog::updatePrefix);
+    connect(ui.suffixPopup, &QComboBox::activated, this, &RenameDialog::updateSuffix);
+    connect(ui.caseTransformPopup, &QComboBox::activated, this, &RenameDialog::onCaseFormatChanged);
+    connect(ui.replacementOccurances, &QComboBox::activated, this, &RenameDialog::onOccurancesAdjusted);
+    connect(ui.matchLocations, &QComboBox::activated, this, &RenameDialog::onMatchLocationChanged);
+    connect(ui.shortenNamesCheckbox, &QCheckBox::clicked, this, &RenameDialog::toggleNameTrimming);
+    connect(ui.caseSensitiveCheckbox, &QCheckBox::clicked, this, &RenameDialog::toggleCaseSensitivity);
+    connect(ui.preserveExtensionsCheckbox, &QCheckBox::clicked, this,
+            &RenameDialog::togglePreserveExtensions);
+    for (QLineEdit* field :
+         {ui.nameValue, ui.replacementValue, ui.prefixField, ui.suffixField, ui.maxNameLengthField}) {
+        // Edits by the user only: text set by code is no choice of theirs.
+        connect(field, &QLineEdit::textEdited, this, [this, field] { controlTextDidChange(field); });
+    }
+    connect(ui.executeButton, &QPushButton::clicked, this, &RenameDialog::execute);
+    connect(ui.cancelButton, &QPushButton::clicked, this, &RenameDialog::cancel);
+    // Escape and the window's close button end the sheet as Cancel does.
+    connect(m_dialog, &QDialog::finished, this, &RenameDialog::sheetDidEnd);
+    m_destroyedConnection = connect(m_dialog, &QObject::destroyed, this, &RenameDialog::windowDestroyed);
+}
+
+void RenameDialog::onModeChange() {
+    const auto tag = selectedTag(m_ui->nameModificationType);
+    if (const auto mode = tag ? modeForTag(*tag) : std::nullopt) {
+        reactor->dispatchEvent<RenameDialogState::NameChangeModeUpdated>(*mode);
+    }
+}
+
+void RenameDialog::updatePrefix() {
+    reactor->dispatchEvent<RenameDialogState::PrefixChanged>(m_ui->prefixPopup->currentIndex() == 0,
+                                                             m_ui->prefixField->text().toStdString());
+}
+
+void RenameDialog::updateSuffix() {
+    reactor->dispatchEvent<RenameDialogState::SuffixChanged>(m_ui->suffixPopup->currentIndex() == 0,
+                                                             m_ui->suffixField->text().toStdString());
+}
+
+void RenameDialog::toggleNameTrimming() {
+    reactor->dispatchEvent<RenameDialogState::TrimNameToggled>(m_ui->shortenNamesCheckbox->isChecked());
+}
+
+void RenameDialog::toggleCaseSensitivity() {
+    reactor->dispatchEvent<RenameDialogState::CaseSensitivityToggled>(
+        m_ui->caseSensitiveCheckbox->isChecked());
+}
+
+void RenameDialog::togglePreserveExtensions() {
+    reactor->dispatchEvent<RenameDialogState::ExtensionPreservationChanged>(
+        m_ui->preserveExtensionsCheckbox->isChecked());
+}
+
+void RenameDialog::onCaseFormatChanged() {
+    reactor->dispatchEvent<RenameDialogState::CaseFormatChanged>(
+        represented<CaseFormat>(m_ui->caseTransformPopup));
+}
+
+void RenameDialog::onOccurancesAdjusted() {
+    if (const auto mode = represented<ReplacementMode>(m_ui->replacementOccurances)) {
+        reactor->dispatchEvent<RenameDialogState::ReplacementModeChanged>(*mode);
+    }
+}
+
+void RenameDialog::onMatchLocationChanged() {
+    if (const auto locations = represented<MatchLocation>(m_ui->matchLocations)) {
+        reactor->dispatchEvent<RenameDialogState::MatchLocationsChanged>(*locations);
+    }
+}
+
+void RenameDialog::controlTextDidChange(QLineEdit* field) {
+    bool ok = false;
+    const int tag = field->property("tag").toInt(&ok);
+    if (!ok) {
+        return;
+    }
+    const QString text = field->text();
+    switch (tag) {
+    case 0:
+        reactor->dispatchEvent<RenameDialogState::PatternUpdated>(text.toStdString());
+        break;
+    case 1:
+        reactor->dispatchEvent<RenameDialogState::ReplacementValueUpdated>(
+            text.isEmpty() ? std::nullopt : std::optional(text.toStdString()));
+        break;
+    case 2:
+        reactor->dispatchEvent<RenameDialogState::PrefixChanged>(true, text.toStdString());
+        break;
+    case 3:
+        reactor->dispatchEvent<RenameDialogState::SuffixChanged>(true, text.toStdString());
+        break;
+    case 4:
+        reactor->dispatchEvent<RenameDialogState::MaxNameLengthUpdated>(
+            text.isEmpty() ? std::nullopt : std::optional(integerValue(text)));
+        break;
+    default:
+        break;
+    }
+}
+
+void RenameDialog::execute() {
+    m_finalStrategy = reactor->state().strategy();
+    endSheet(1);
+}
+
+void RenameDialog::cancel() {
+    endSheet(0);
+}
+
+void RenameDialog::endSheet(int responseCode) {
+    if (m_sheetRunning && m_dialog) {
+        m_dialog->done(responseCode);
+    }
+}
+
+void RenameDialog::sheetDidEnd(int responseCode) {
+    if (m_sheetRunning) {
+        m_sheetRunning = false;
+        Completion completion = std::move(m_completion);
+        m_completion = nullptr;
+        if (completion) {
+            completion(responseCode);
+        }
+    }
+    // The opener has had its turn. A dialog ended this way gets no close event, so it leaves the
+    // registry here in any case; a second windowClosed changes nothing.
+    leaveRegistry();
+}
+
+void RenameDialog::windowDestroyed() {
+    // The parent window took the dialog with it: nobody is left to answer, and nothing may leak.
+    if (!m_sheetRunning) {
+        return;
+    }
+    m_sheetRunning = false;
+    m_completion = nullptr;
+    leaveRegistry();
+}
+
+void RenameDialog::leaveRegistry() {
+    if (auto* delegate = AppDelegate::shared()) {
+        delegate->windowOrder().removed(this);
+        if (auto self = weak_from_this().lock()) {
+            delegate->reactor->dispatch(ApplicationEvents::windowClosed(self));
+        }
+    }
+}

@@ -1,0 +1,101 @@
+// The batch-rename sheet: builds a renaming rule from the user's choices, previews it on every item and
+// hands the confirmed rule back to the window that opened it.
+#pragma once
+
+#include "App/WindowController.h"
+#include "Common/Renaming/RenameDialogState.h"
+#include "Common/Renaming/RenamingStrategy.h"
+#include "Store/Store.h"
+#include "Utilities/Debouncer.h"
+#include "Utilities/Path.h"
+
+#include <QMetaObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAbstractButton;
+class QCheckBox;
+class QComboBox;
+class QDialog;
+class QLabel;
+class QLineEdit;
+class QTableView;
+
+namespace Ui {
+class RenameDialog;
+}
+
+// How an opener uses it:
+//
+//     auto dialog = WindowController::create<RenameDialog>(items);
+//     dialog->beginSheet(window, [weak = std::weak_ptr(dialog)](int responseCode) {
+//         auto dialog = weak.lock();
+//         AppDelegate::shared()->reactor->dispatch(ApplicationEvents::windowClosed(dialog));
+//         if (responseCode == 1 && dialog->finalStrategy()) { ... rename with it ... }
+//     });
+//
+// The completion runs once, when Execute (1), Cancel, Escape or the window's close button (0) ends the
+// sheet, on the main thread, and is then dropped, so what it captures is released. After it returns the
+// dialog leaves the registry, even if the opener did not send windowClosed. When the parent window goes
+// away while the sheet is open, the completion is dropped without being called.
+class RenameDialog final : public WindowController {
+    Q_OBJECT
+
+public:
+    using Completion = std::function<void(int responseCode)>;
+
+    ~RenameDialog() override;
+
+    // Shows the dialog window-modal over `parent`'s window. Once per dialog; any thread (the work runs on
+    // the main thread).
+    void beginSheet(QWidget* parent, Completion completion);
+
+    // The rule confirmed by Execute; nothing before, after Cancel, or when the choices made no rule that
+    // passes its own validation (a length limit below 8). Read it in or after the completion.
+    std::shared_ptr<const RenamingStrategy> finalStrategy() const { return m_finalStrategy; }
+
+    const std::shared_ptr<Store<RenameDialogState>> reactor;
+
+protected:
+    QWidget* makeWindow() override;
+    void windowDidLoad() override;
+
+private:
+    friend class WindowController;
+    explicit RenameDialog(std::vector<Path> items);
+
+    void beginSheetOnMain(QWidget* parent, Completion completion);
+    void endSheet(int responseCode);
+    void sheetDidEnd(int responseCode);
+    void windowDestroyed();
+    void leaveRegistry();
+
+    // Actions of the pop-ups, check boxes and buttons, and the text fields' edits.
+    void onModeChange();
+    void updatePrefix();
+    void updateSuffix();
+    void toggleNameTrimming();
+    void toggleCaseSensitivity();
+    void togglePreserveExtensions();
+    void onCaseFormatChanged();
+    void onOccurancesAdjusted();
+    void onMatchLocationChanged();
+    void controlTextDidChange(QLineEdit* field);
+    void execute();
+    void cancel();
+
+    Debouncer m_debouncer;
+    std::vector<std::shared_ptr<StoreSubscriber<RenameDialogState>>> m_subscribers;
+    std::shared_ptr<const RenamingStrategy> m_finalStrategy;
+
+    std::unique_ptr<Ui::RenameDialog> m_ui;
+    QPointer<QDialog> m_dialog;
+    QPointer<QWidget> m_sheetParent;
+    Completion m_completion;
+    bool m_sheetRequested = false;
+    bool m_sheetRunning = false;
+    QMetaObject::Connection m_destroyedConnection;
+};

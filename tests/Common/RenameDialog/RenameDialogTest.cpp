@@ -1,0 +1,514 @@
+// The rename sheet driven as a person would: what each mode shows, the preview, Execute, and the sheet's end.
+#include "Common/RenameDialog/RenameDialog.h"
+#include "App/AppDelegate.h"
+#include "App/ApplicationEvents.h"
+#include "Common/RenameDialog/RenameDialogUpdaters.h"
+#include "Platform/Analytics.h"
+#include "Platform/LocalAnalytics.h"
+#include "Support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+#include <sys/stat.h>
+
+#include <climits>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+enum ModeItem {
+    replaceText = 0,
+    deleteText = 1,
+    replaceCharacters = 2,
+    deleteCharacters = 3,
+    regex = 4,
+    noChange = 5
+};
+
+class RenameDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Analytics::setShared(analytics);
+        delegate = std::make_unique<AppDelegate>();
+        parent = std::make_unique<QWidget>();
+        parent->resize(400, 300);
+        parent->show();
+    }
+
+    void TearDown() override {
+        dialog.reset();
+        parent.reset();
+        delegate.reset();
+        Analytics::setShared(nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Three files and a folder, in that order.
+    std::vector<Path> someItems() {
+        std::vector<Path> items;
+        for (const char* name : {"a.txt", "notes.md", "photo.jpeg"}) {
+            writeFile(environment.path(name), "x");
+            items.emplace_back(environment.path(name));
+        }
+        ::mkdir(environment.path("Folder").c_str(), 0755);
+        items.emplace_back(environment.path("Folder") + "/");
+        return items;
+    }
+
+    // The opener's part: it records the code and sends windowClosed, holding the dialog weakly.
+    void open(std::vector<Path> items) {
+        dialog = WindowController::create<RenameDialog>(std::move(items));
+        dialog->beginSheet(parent.get(), [this, weak = std::weak_ptr(dialog)](int code) {
+            responses.push_back(code);
+            auto self = weak.lock();
+            strategyAtEnd = self ? self->finalStrategy() : nullptr;
+            delegate->reactor->dispatch(ApplicationEvents::windowClosed(self));
+        });
+        settle();
+    }
+
+    static void settle() {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+        }
+    }
+
+    template <typename T> T* control(const char* name) const {
+        auto* found = dialog->window()->findChild<T*>(name);
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    void type(const char* field, const QString& text) {
+        auto* edit = control<QLineEdit>(field);
+        edit->selectAll();
+        if (text.isEmpty()) {
+            QTest::keyClick(edit, Qt::Key_Backspace);
+        } else {
+            QTest::keyClicks(edit, text);
+        }
+        settle();
+    }
+
+    // A choice with the mouse: the item becomes current and the pop-up reports it.
+    void choose(const char* popup, int index) {
+        auto* combo = control<QComboBox>(popup);
+        combo->setCurrentIndex(index);
+        Q_EMIT combo->activated(index);
+        settle();
+    }
+
+    void click(const char* button) {
+        QTest::mouseClick(control<QAbstractButton>(button), Qt::LeftButton);
+        settle();
+    }
+
+    bool shown(const char* name) const { return control<QWidget>(name)->isVisible(); }
+
+    QAbstractItemModel* preview() const { return control<QTableView>("previewTable")->model(); }
+    QStringList column(int c) const {
+        QStringList texts;
+        for (int row = 0; row < preview()->rowCount(); ++row) {
+            texts << preview()->data(preview()->index(row, c)).toString();
+        }
+        return texts;
+    }
+    QStringList newNames() const { return column(2); }
+
+    std::set<std::shared_ptr<WindowController>> registry() const {
+        return delegate->reactor->state().activeWindows;
+    }
+
+    TestEnvironment environment;
+    std::shared_ptr<LocalAnalytics> analytics = std::make_shared<LocalAnalytics>();
+    std::unique_ptr<AppDelegate> delegate;
+    std::unique_ptr<QWidget> parent;
+    std::shared_ptr<RenameDialog> dialog;
+    std::vector<int> responses;
+    std::shared_ptr<const RenamingStrategy> strategyAtEnd;
+};
+
+TEST_F(RenameDialogTest, OpensAsAWindowModalSheetThatCountsFilesAndPreviewsEveryItemWithoutARule) {
+    open(someItems());
+
+    auto* window = qobject_cast<QDialog*>(dialog->window());
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->parentWidget(), parent.get());
+    EXPECT_EQ(window->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(registry().count(dialog), 1u);
+    EXPECT_EQ(analytics->events(),
+              (std::vector<LocalAnalytics::Event>{{"Window Opened", {{"controller", "RenameDialog"}}}}));
+
+    // The folder is not counted while folders are not included.
+    EXPECT_EQ(control<QLabel>("applicableCountLabel")->text(), "Items to rename: 3");
+    EXPECT_EQ(column(0), (QStringList{"a.txt", "notes.md", "photo.jpeg", "Folder"}));
+    EXPECT_EQ(newNames(), (QStringList{"", "", "", ""}));
+    EXPECT_FALSE(preview()->data(preview()->index(0, 0), Qt::DecorationRole).value<QIcon>().isNull());
+    EXPECT_FALSE(preview()->data(preview()->index(3, 0), Qt::DecorationRole).value<QIcon>().isNull());
+    EXPECT_FALSE(preview()->data(preview()->index(0, 1)).isValid());
+    EXPECT_EQ(preview()->headerData(0, Qt::Horizontal).toString(), "Original Name");
+    EXPECT_EQ(preview()->headerData(2, Qt::Horizontal).toString(), "New Name");
+
+    EXPECT_FALSE(control<QPushButton>("executeButton")->isEnabled());
+    EXPECT_TRUE(responses.empty());
+}
+
+TEST_F(RenameDialogTest, EachModeShowsTheControlsItNeeds) {
+    struct Case {
+        int item;
+        bool find, replacement, with, warning, occurancesAndLocations, locations, maintainCaseEnabled;
+    };
+    const Case cases[] = {
+        {replaceText, true, true, true, false, true, true, false},
+        {replaceCharacters, true, true, true, true, false, false, true},
+        {deleteText, true, false, false, false, true, true, false},
+        {deleteCharacters, true, false, false, true, false, false, false},
+        {regex, true, true, true, false, true, false, false},
+        {noChange, false, false, false, false, false, false, false},
+    };
+    open(someItems());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        choose("nameModificationType", c.item);
+        EXPECT_EQ(shown("nameValue"), c.find);
+        EXPECT_EQ(shown("replacementValue"), c.replacement);
+        EXPECT_EQ(shown("withLabel"), c.with);
+        EXPECT_EQ(shown("warningTextContainer"), c.warning);
+        EXPECT_EQ(shown("occurancesAndLocationsContainer"), c.occurancesAndLocations);
+        // The locations pop-up is seen only inside a box that is shown.
+        EXPECT_EQ(shown("matchLocations"), c.locations);
+        EXPECT_EQ(control<QCheckBox>("maintainCaseCheckbox")->isEnabled(), c.maintainCaseEnabled);
+    }
+    // Back from the expression mode, the locations pop-up is there again.
+    choose("nameModificationType", replaceText);
+    EXPECT_TRUE(shown("matchLocations"));
+}
+
+TEST_F(RenameDialogTest, NoChangeWithAPrefixPreviewsThePrefixedNames) {
+    open(someItems());
+    choose("nameModificationType", noChange);
+    EXPECT_TRUE(control<QPushButton>("executeButton")->isEnabled());
+    EXPECT_EQ(newNames(), (QStringList{"a.txt", "notes.md", "photo.jpeg", "Folder"}));
+
+    type("prefixField", "2024 ");
+    EXPECT_EQ(dialog->reactor->state().prefix, std::optional<std::string>("2024 "));
+    EXPECT_EQ(newNames(), (QStringList{"2024 a.txt", "2024 notes.md", "2024 photo.jpeg", "2024 Folder"}));
+
+    type("suffixField", "-old");
+    EXPECT_EQ(newNames(),
+              (QStringList{"2024 a-old.txt", "2024 notes-old.md", "2024 photo-old.jpeg", "2024 Folder-old"}));
+}
+
+TEST_F(RenameDialogTest, ThePrefixAndSuffixPopUpsSwitchTheirFieldsOffAndOn) {
+    open(someItems());
+    choose("nameModificationType", noChange);
+    type("prefixField", "x-");
+    type("suffixField", "-y");
+
+    choose("prefixPopup", 1);
+    EXPECT_FALSE(shown("prefixField"));
+    EXPECT_EQ(dialog->reactor->state().prefix, std::nullopt);
+    EXPECT_EQ(newNames()[0], "a-y.txt");
+
+    choose("suffixPopup", 1);
+    EXPECT_FALSE(shown("suffixField"));
+    EXPECT_EQ(dialog->reactor->state().suffix, std::nullopt);
+    EXPECT_EQ(newNames()[0], "a.txt");
+
+    // Switched on again, the text typed before counts again.
+    choose("prefixPopup", 0);
+    choose("suffixPopup", 0);
+    EXPECT_TRUE(shown("prefixField"));
+    EXPECT_TRUE(shown("suffixField"));
+    EXPECT_EQ(newNames()[0], "x-a-y.txt");
+}
+
+TEST_F(RenameDialogTest, ReplaceTextFollowsTheOccurrencesLocationsCaseAndExtensionChoices) {
+    writeFile(environment.path("a-b-c.txt"), "x");
+    open({Path(environment.path("a-b-c.txt"))});
+    type("nameValue", "-");
+    EXPECT_FALSE(control<QPushButton>("executeButton")->isEnabled()); // no replacement yet
+    EXPECT_EQ(newNames(), QStringList{""});
+
+    type("replacementValue", "_");
+    EXPECT_TRUE(control<QPushButton>("executeButton")->isEnabled());
+    EXPECT_EQ(newNames(), QStringList{"a_b-c.txt"});
+
+    struct Step {
+        const char* popup;
+        int index;
+        const char* expected;
+    };
+    const Step steps[] = {
+        {"replacementOccurances", 1, "a-b_c.txt"},
+        {"replacementOccurances", 2, "a_b_c.txt"},
+        {"caseTransformPopup", 2, "A_B_C.TXT"},
+        {"caseTransformPopup", 3, "A_b_c.txt"},
+        {"caseTransformPopup", 0, "a_b_c.txt"},
+        {"matchLocations", 1, "a-b-c.txt"}, // no hyphen at the beginning: the old name
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.expected);
+        choose(s.popup, s.index);
+        EXPECT_EQ(newNames(), QStringList{s.expected});
+    }
+    const auto state = dialog->reactor->state();
+    EXPECT_EQ(state.replacementMode, ReplacementMode::all);
+    EXPECT_EQ(state.locations, MatchLocation::beginning);
+    EXPECT_EQ(state.caseFormat, std::nullopt);
+
+    choose("matchLocations", 0);
+    click("preserveExtensionsCheckbox");
+    type("nameValue", "t");
+    EXPECT_FALSE(dialog->reactor->state().preserveExtensions);
+    EXPECT_EQ(newNames(), QStringList{"a-b-c._x_"});
+
+    click("caseSensitiveCheckbox");
+    type("nameValue", "A");
+    EXPECT_FALSE(dialog->reactor->state().caseSensitive);
+    EXPECT_EQ(newNames(), QStringList{"_-b-c.txt"});
+}
+
+TEST_F(RenameDialogTest, ADeleteModeDropsTheReplacementUntilItIsTypedAgain) {
+    open(someItems());
+    type("nameValue", "a");
+    type("replacementValue", "b");
+    EXPECT_TRUE(control<QPushButton>("executeButton")->isEnabled());
+
+    choose("nameModificationType", deleteText);
+    EXPECT_EQ(dialog->reactor->state().replacement, std::nullopt);
+    EXPECT_EQ(newNames(), (QStringList{".txt", "notes.md", "photo.jpeg", "Folder"}));
+
+    choose("nameModificationType", replaceText);
+    EXPECT_TRUE(shown("replacementValue"));
+    EXPECT_FALSE(control<QPushButton>("executeButton")->isEnabled());
+    type("replacementValue", "b");
+    EXPECT_TRUE(control<QPushButton>("executeButton")->isEnabled());
+
+    // An empty replacement field is no replacement.
+    type("replacementValue", "");
+    EXPECT_EQ(dialog->reactor->state().replacement, std::nullopt);
+    EXPECT_FALSE(control<QPushButton>("executeButton")->isEnabled());
+}
+
+TEST_F(RenameDialogTest, CharacterModesMapCharacterByCharacter) {
+    open(someItems());
+    choose("nameModificationType", replaceCharacters);
+    type("nameValue", "ao");
+    type("replacementValue", "x");
+    EXPECT_FALSE(control<QPushButton>("executeButton")->isEnabled());
+    type("replacementValue", "xy");
+    EXPECT_TRUE(control<QPushButton>("executeButton")->isEnabled());
+    EXPECT_EQ(newNames(), (QStringList{"x.txt", "nytes.md", "phyty.jpeg", "Fylder"}));
+
+    choose("nameModificationType", deleteCharacters);
+    EXPECT_EQ(newNames(), (QStringList{".txt", "ntes.md", "pht.jpeg", "Flder"}));
+}
+
+TEST_F(RenameDialogTest, RegularExpressionsNeedACompilingPatternAndATemplate) {
+    open(someItems());
+    choose("nameModificationType", regex);
+    type("nameValue", "(");
+    type("replacementValue", "x");
+    EXPECT_FALSE(control<QPushButton>("executeButton")->isEnabled());
+    EXPECT_EQ(newNames(), (QStringList{"", "", "", ""}));
+
+    type("nameValue", "^(\\w)(\\w*)");
+    type("replacementValue", "$2$1");
+    EXPECT_TRUE(control<QPushButton>("executeButton")->isEnabled());
+    EXPECT_EQ(newNames(), (QStringList{"a.txt", "otesn.md", "hotop.jpeg", "olderF"}));
+}
+
+TEST_F(RenameDialogTest, ANameTheRuleCannotMakePreviewsTheOldName) {
+    open(someItems());
+    type("nameValue", "o");
+    type("replacementValue", "/");
+    EXPECT_TRUE(control<QPushButton>("executeButton")->isEnabled());
+    // A "/" would move the item elsewhere: those items keep their names.
+    EXPECT_EQ(newNames(), (QStringList{"a.txt", "notes.md", "photo.jpeg", "Folder"}));
+}
+
+TEST_F(RenameDialogTest, ANameThatIsNotUtf8IsShownWithReplacementCharactersAndKeepsIt) {
+    const std::string bytes = environment.path("caf\xe9.txt");
+    writeFile(bytes, "x");
+    open({Path(bytes)});
+    choose("nameModificationType", noChange);
+    type("prefixField", "new ");
+    EXPECT_EQ(column(0), QStringList{QString::fromUtf8("caf\xef\xbf\xbd.txt")});
+    EXPECT_EQ(newNames(), column(0));
+}
+
+TEST_F(RenameDialogTest, APatternThatRunsOutOfTimePreviewsTheOldName) {
+    const std::string name(60, 'a');
+    writeFile(environment.path(name + "c"), "x");
+    writeFile(environment.path("c.txt"), "x");
+    open({Path(environment.path(name + "c")), Path(environment.path("c.txt"))});
+    choose("nameModificationType", regex);
+    // Were it not stopped, the first alternative's backtracking would end in the second's match of "c".
+    type("nameValue", "(a|aa)+$|c");
+    type("replacementValue", "b");
+    EXPECT_TRUE(control<QPushButton>("executeButton")->isEnabled());
+    // Once the rule has run out of time, the rows after it are not tried: they would stall the dialog too.
+    EXPECT_EQ(newNames(), (QStringList{QString::fromStdString(name + "c"), "c.txt"}));
+    type("nameValue", "c");
+    EXPECT_EQ(newNames(), (QStringList{QString::fromStdString(name + "b"), "b.txt"}));
+}
+
+TEST_F(RenameDialogTest, TheLengthFieldSwitchesTheLimitAndReadsItsLeadingNumber) {
+    open(someItems());
+    auto* checkbox = control<QCheckBox>("shortenNamesCheckbox");
+    struct Case {
+        const char* text;
+        bool trim;
+        std::optional<int> maxLength;
+    };
+    const Case cases[] = {
+        {"12", true, 12}, {" 9 chars", true, 9}, {"", false, 9},
+        {"abc", true, 0}, {"-3", true, -3},      {"99999999999", true, INT_MAX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        type("maxNameLengthField", c.text);
+        EXPECT_EQ(dialog->reactor->state().trimLength, c.trim);
+        EXPECT_EQ(dialog->reactor->state().maxNameLength, c.maxLength);
+        EXPECT_EQ(checkbox->isChecked(), c.trim);
+    }
+    type("maxNameLengthField", "10");
+    click("shortenNamesCheckbox");
+    EXPECT_FALSE(dialog->reactor->state().trimLength);
+    click("shortenNamesCheckbox");
+    EXPECT_TRUE(dialog->reactor->state().trimLength);
+}
+
+TEST_F(RenameDialogTest, ALimitTheRuleRefusesLeavesExecuteOnAndRenamesNothing) {
+    open(someItems());
+    choose("nameModificationType", noChange);
+    type("maxNameLengthField", "5");
+    EXPECT_TRUE(control<QPushButton>("executeButton")->isEnabled());
+    EXPECT_EQ(newNames(), (QStringList{"", "", "", ""}));
+
+    click("executeButton");
+    EXPECT_EQ(responses, std::vector<int>{1});
+    EXPECT_EQ(strategyAtEnd, nullptr);
+    EXPECT_EQ(dialog->finalStrategy(), nullptr);
+}
+
+TEST_F(RenameDialogTest, ExecuteHandsTheRuleBackEndsTheSheetAndReleasesTheDialog) {
+    open(someItems());
+    type("nameValue", "o");
+    type("replacementValue", "0");
+    choose("replacementOccurances", 2);
+    click("executeButton");
+
+    EXPECT_EQ(responses, std::vector<int>{1});
+    ASSERT_NE(strategyAtEnd, nullptr);
+    EXPECT_EQ(strategyAtEnd->apply("photo.jpeg").value_or(""), "ph0t0.jpeg");
+    EXPECT_EQ(dialog->finalStrategy(), strategyAtEnd);
+    EXPECT_FALSE(dialog->window()->isVisible());
+    EXPECT_TRUE(registry().empty());
+
+    // The sheet does not end twice.
+    click("cancelButton");
+    EXPECT_EQ(responses, std::vector<int>{1});
+
+    QPointer<QWidget> window = dialog->window();
+    std::weak_ptr<RenameDialog> weak = dialog;
+    dialog.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(weak.expired());
+    EXPECT_FALSE(window);
+}
+
+TEST_F(RenameDialogTest, CancelEscapeAndTheCloseButtonEndTheSheetWithNoRule) {
+    enum Way { cancelButton, escapeKey, closeButton };
+    for (Way way : {cancelButton, escapeKey, closeButton}) {
+        SCOPED_TRACE(way);
+        responses.clear();
+        open(someItems());
+        choose("nameModificationType", noChange);
+        switch (way) {
+        case cancelButton:
+            click("cancelButton");
+            break;
+        case escapeKey:
+            QTest::keyClick(dialog->window(), Qt::Key_Escape);
+            break;
+        case closeButton:
+            dialog->window()->close();
+            break;
+        }
+        settle();
+        EXPECT_EQ(responses, std::vector<int>{0});
+        EXPECT_EQ(dialog->finalStrategy(), nullptr);
+        EXPECT_FALSE(dialog->window()->isVisible());
+        EXPECT_TRUE(registry().empty());
+    }
+}
+
+TEST_F(RenameDialogTest, ASheetBegunOnAnotherThreadOpensOnTheMainThread) {
+    auto items = someItems();
+    std::thread([&] {
+        auto made = WindowController::create<RenameDialog>(items);
+        made->beginSheet(parent.get(), [this](int code) { responses.push_back(code); });
+        dialog = made;
+    }).join();
+    ASSERT_TRUE(waitUntil([&] { return dialog->isWindowLoaded() && dialog->window()->isVisible(); }));
+    EXPECT_EQ(dialog->window()->parentWidget(), parent.get());
+    click("cancelButton");
+    EXPECT_EQ(responses, std::vector<int>{0});
+    EXPECT_TRUE(registry().empty());
+}
+
+TEST_F(RenameDialogTest, TheDialogLeavesTheRegistryEvenWhenTheOpenerDoesNotReport) {
+    dialog = WindowController::create<RenameDialog>(someItems());
+    int calls = 0;
+    dialog->beginSheet(parent.get(), [&calls](int) { ++calls; });
+    settle();
+    EXPECT_EQ(registry().size(), 1u);
+    click("cancelButton");
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(registry().empty());
+}
+
+TEST_F(RenameDialogTest, AParentThatGoesAwayTakesTheSheetWithoutAnAnswer) {
+    open(someItems());
+    std::weak_ptr<RenameDialog> weak = dialog;
+    dialog.reset();
+    ASSERT_EQ(registry().size(), 1u);
+
+    parent.reset();
+    settle();
+    EXPECT_TRUE(responses.empty());
+    EXPECT_TRUE(registry().empty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(weak.expired());
+}
+
+TEST(CountFormatterTest, FormatsIntegersOnly) {
+    const ApplicableItemsUpdater::CountFormatter formatter;
+    EXPECT_EQ(formatter.string(QVariant(0)), std::optional<QString>("Items to rename: 0"));
+    EXPECT_EQ(formatter.string(QVariant(qlonglong(12))), std::optional<QString>("Items to rename: 12"));
+    EXPECT_EQ(formatter.string(QVariant("12")), std::nullopt);
+    EXPECT_EQ(formatter.string(QVariant()), std::nullopt);
+}
+
+} // namespace
