@@ -92,7 +92,8 @@ TEST_F(FindWindowControllerTest, ASearchOfTheRootNamesTheStartupVolume) {
     ASSERT_TRUE(waitUntil([&] { return sheet(w)->isVisible(); }));
     EXPECT_EQ(sheetText(w, "progressSearchLocation"),
               "Searching \"" + QString::fromStdString(name.value_or("somewhere")) + "\"");
-    QTest::mouseClick(child<QAbstractButton>(w, "cancelSearchButton"), Qt::LeftButton);
+    // Escape means Cancel.
+    QTest::keyClick(sheet(w), Qt::Key_Escape);
     EXPECT_FALSE(sheet(w)->isVisible());
     EXPECT_FALSE(w->core->state().currentSearch);
     processEventsFor(std::chrono::milliseconds(20));
