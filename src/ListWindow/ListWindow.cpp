@@ -1,0 +1,405 @@
+// The list window controller: loading the layout, redrawing from the state, the actions and keys.
+#include "ListWindow/ListWindow.h"
+
+#include "App/GlobalCommands.h"
+#include "Controls/Localizable.h"
+#include "Formatters/FileSizeFormatter.h"
+#include "ListWindow/FileDropDestination.h"
+#include "ListWindow/ListIcons.h"
+#include "ListWindow/ListWindowDataSource2.h"
+#include "ListWindow/OutlineSelection.h"
+#include "ListWindow/PathListItem.h"
+#include "Platform/Log.h"
+#include "Platform/Threads.h"
+#include "Utilities/FileHelpers.h"
+#include "Utilities/FileSystem.h"
+
+#include "ui_ListWindow.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMainWindow>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+QString decimal(std::int64_t number) {
+    return QLocale().toString(qint64(number));
+}
+
+QString sizeText(std::int64_t bytes) {
+    FileSizeFormatter formatter;
+    formatter.setActualBytesOnly(true);
+    return formatter.string(bytes < 0 ? FileSize::Unknown : FileSize{bytes, bytes});
+}
+
+// The actions of the layout that belong to the menu of that name, in the layout's order.
+QList<QAction*> actionsOfMenu(const QWidget* window, const char* menu) {
+    QList<QAction*> found;
+    for (QAction* action : window->findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (action->property("menu").toString() == QLatin1String(menu)) {
+            found.append(action);
+        }
+    }
+    return found;
+}
+
+int tagOf(const QObject* object) {
+    bool ok = false;
+    const int tag = object ? object->property("tag").toInt(&ok) : -1;
+    return ok ? tag : -1;
+}
+} // namespace
+
+ListWindow::ListWindow() : core(Store<ListWindowState>::create(ListWindowState::initial())) {}
+
+ListWindow::~ListWindow() = default;
+
+std::shared_ptr<ListWindowDataSource2> ListWindow::dataSource() const {
+    return core->state().dataSource;
+}
+
+QTreeView* ListWindow::outlineView() const {
+    return m_ui ? m_ui->outlineView : nullptr;
+}
+QStackedWidget* ListWindow::detailsTabView() const {
+    return m_ui ? m_ui->detailsTabView : nullptr;
+}
+QLabel* ListWindow::selectedItemIcon() const {
+    return m_ui ? m_ui->selectedItemIcon : nullptr;
+}
+QLabel* ListWindow::selectedItemName() const {
+    return m_ui ? m_ui->selectedItemName : nullptr;
+}
+QLabel* ListWindow::selectedItemKind() const {
+    return m_ui ? m_ui->selectedItemKind : nullptr;
+}
+QLabel* ListWindow::selectedItemSize() const {
+    return m_ui ? m_ui->selectedItemSize : nullptr;
+}
+QLabel* ListWindow::selectedItemSizePart2() const {
+    return m_ui ? m_ui->selectedItemSizePart2 : nullptr;
+}
+QLabel* ListWindow::selectedItemCreationDate() const {
+    return m_ui ? m_ui->selectedItemCreationDate : nullptr;
+}
+QLabel* ListWindow::selectedItemModifiedDate() const {
+    return m_ui ? m_ui->selectedItemModifiedDate : nullptr;
+}
+QLabel* ListWindow::selectedItemsCountLabel() const {
+    return m_ui ? m_ui->selectedItemsCountLabel : nullptr;
+}
+FileDropDestination* ListWindow::dragAndDropDestination() const {
+    return m_ui ? m_ui->dragAndDropDestination : nullptr;
+}
+QPushButton* ListWindow::multipleSelectionInfoButton() const {
+    return m_ui ? m_ui->multipleSelectionInfoButton : nullptr;
+}
+QAction* ListWindow::moveItemsToolbarButton() const {
+    return m_ui ? m_ui->moveItemsToolbarButton : nullptr;
+}
+QAction* ListWindow::copyItemsToolbarButton() const {
+    return m_ui ? m_ui->copyItemsToolbarButton : nullptr;
+}
+QToolBar* ListWindow::toolbar() const {
+    return m_ui ? m_ui->toolbar : nullptr;
+}
+
+QWidget* ListWindow::makeWindow() {
+    auto* window = new QMainWindow();
+    m_ui = std::make_unique<Ui::ListWindow>();
+    m_ui->setupUi(window);
+    Localizable::wakeUp(window);
+
+    m_contextMenu = new QMenu(window);
+    m_contextMenu->setObjectName("outlineContextMenu");
+    m_contextMenu->addActions(actionsOfMenu(window, "outlineContextMenu"));
+    m_actionsMenu = new QMenu(window);
+    m_actionsMenu->setObjectName("actionsMenu");
+    m_actionsMenu->addActions(actionsOfMenu(window, "actionsMenu"));
+    m_ui->actionsToolbarItem->setMenu(m_actionsMenu);
+    if (auto* button = qobject_cast<QToolButton*>(m_ui->toolbar->widgetForAction(m_ui->actionsToolbarItem))) {
+        button->setPopupMode(QToolButton::InstantPopup);
+    }
+    for (QMenu* menu : {m_contextMenu.data(), m_actionsMenu.data()}) {
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] { menuWillOpen(menu); });
+    }
+    return window;
+}
+
+void ListWindow::windowDidLoad() {
+    // The registry is told by the base once this returns.
+    auto* outline = m_ui->outlineView;
+    auto source = dataSource();
+    outline->setModel(source.get());
+    const QStringList identifiers = outline->property("columnIdentifiers").toStringList();
+    if (!identifiers.isEmpty()) {
+        source->setColumns(identifiers, outline->property("columnTitles").toStringList(),
+                           outline->property("columnSortKeys").toStringList());
+    }
+    // No order until the user picks one: the rows keep the order they were added in.
+    outline->header()->setSortIndicator(-1, Qt::AscendingOrder);
+    outline->setSortingEnabled(true);
+    connect(outline->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &ListWindow::outlineViewSelectionDidChange);
+    connect(outline, &QWidget::customContextMenuRequested, this, &ListWindow::showContextMenu);
+    // Rows change on the main thread after the store has told its subscribers: draw them once more.
+    connect(source.get(), &ListWindowDataSource2::rowsChanged, this, [this] {
+        if (m_redrawPending) {
+            return;
+        }
+        m_redrawPending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_redrawPending = false;
+                stateDidChange(core->state());
+            },
+            Qt::QueuedConnection);
+    });
+
+    const auto self = std::static_pointer_cast<ListWindow>(shared_from_this());
+    m_ui->dragAndDropDestination->setDelegate(
+        std::weak_ptr<FileDropDelegate>(std::static_pointer_cast<FileDropDelegate>(self)));
+
+    m_ui->moveItemsToolbarButton->setEnabled(false);
+    m_ui->copyItemsToolbarButton->setEnabled(false);
+
+    const auto trigger = [this](QAction* action, void (ListWindow::*slot)()) {
+        connect(action, &QAction::triggered, this, slot);
+    };
+    trigger(m_ui->addItemAction, &ListWindow::addItem);
+    trigger(m_ui->addContentsAction, &ListWindow::addContents);
+    trigger(m_ui->removeItemAction, &ListWindow::removeItem);
+    trigger(m_ui->moveToTrashAction, &ListWindow::moveSelectedToTrash);
+    trigger(m_ui->moveItemsToolbarButton, &ListWindow::moveSelectedItems);
+    trigger(m_ui->copyItemsToolbarButton, &ListWindow::copySelectedItems);
+    trigger(m_ui->convertToUpperCaseAction, &ListWindow::convertToUpperCase);
+    trigger(m_ui->convertToLowerCaseAction, &ListWindow::convertToLowerCase);
+    trigger(m_ui->convertToTitleCaseAction, &ListWindow::convertToTitleCase);
+    trigger(m_ui->clearCreatorFieldAction, &ListWindow::clearCreatorField);
+    trigger(m_ui->clearTypeFieldAction, &ListWindow::clearTypeField);
+    trigger(m_ui->showFinderInfoAction, &ListWindow::showFinderInfo);
+    trigger(m_ui->openSelectedFilesAction, &ListWindow::openSelectedFiles);
+    trigger(m_ui->context_open, &ListWindow::openSelectedFiles);
+    trigger(m_ui->context_removeFromList, &ListWindow::removeItem);
+    for (QAction* toolbarItem : {m_ui->infoToolbarAction, m_ui->openToolbarAction}) {
+        connect(toolbarItem, &QAction::triggered, this,
+                [this, toolbarItem] { onToolbarItemSelected(toolbarItem); });
+    }
+    QAction* rename = m_ui->renameSelectedItemsAction;
+    connect(rename, &QAction::triggered, this, [this, rename] { renameSelectedItems(rename); });
+    connect(m_ui->multipleSelectionInfoButton, &QPushButton::clicked, this, &ListWindow::openInfoWindow);
+
+    core->subscribe(this);
+    core->dispatchEvent<ListWindowLoadedEvent>(outline);
+}
+
+void ListWindow::windowWillClose() {
+    // The registry is told by the base.
+}
+
+bool ListWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (m_ui && watched == window() && event->type() == QEvent::KeyPress) {
+        keyDown(static_cast<QKeyEvent*>(event));
+        return true;
+    }
+    return WindowController::eventFilter(watched, event);
+}
+
+void ListWindow::keyDown(QKeyEvent* event) {
+    // What reaches the window itself is what no view took; only Command-W (Control here) means anything.
+    if (event->key() == Qt::Key_W && event->modifiers().testFlag(Qt::ControlModifier)) {
+        close();
+    }
+}
+
+void ListWindow::outlineViewSelectionDidChange() {
+    logDebug("{}", "outlineViewSelectionDidChange");
+    core->dispatchEvent<ListWindowSelectionChangedEvent>();
+}
+
+QAction* ListWindow::actionsItem() const {
+    if (!m_ui) {
+        return nullptr;
+    }
+    const QString label = Localizable::lookup(QStringLiteral("Actions"));
+    for (QAction* action : m_ui->toolbar->actions()) {
+        if (Localizable::plainTitle(action->text()) == label) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+void ListWindow::stateDidChange(const ListWindowState& state) {
+    if (!m_ui || !state.dataSource) {
+        return;
+    }
+    auto* outline = m_ui->outlineView;
+    state.dataSource->reload();
+    if (auto* shown = window()) {
+        shown->setWindowTitle(QStringLiteral("Items: ") + decimal(numberOfRows(*outline)));
+    }
+    QAction* actions = actionsItem();
+    const auto setActionsEnabled = [actions](bool enabled) {
+        if (actions) {
+            actions->setEnabled(enabled);
+        }
+    };
+    if (state.dataSource->items().empty()) {
+        m_ui->detailsTabView->setCurrentIndex(0);
+        setActionsEnabled(false);
+        return;
+    }
+    const bool anySelected = !selectedItems(*outline).isEmpty();
+    m_ui->moveItemsToolbarButton->setEnabled(anySelected);
+    m_ui->copyItemsToolbarButton->setEnabled(anySelected);
+    if (anySelected) {
+        setActionsEnabled(true);
+    } else {
+        if (isInitialLoad.load()) {
+            outline->selectionModel()->select(state.dataSource->index(0, 0),
+                                              QItemSelectionModel::ClearAndSelect |
+                                                  QItemSelectionModel::Rows);
+        }
+        setActionsEnabled(false);
+    }
+    const QModelIndexList selected = selectedItems(*outline);
+    const PathListItem* single = selected.size() == 1 ? state.dataSource->item(selected.front()) : nullptr;
+    if (single) {
+        m_ui->detailsTabView->setCurrentIndex(1);
+        fillSelection(*single);
+    } else {
+        m_ui->detailsTabView->setCurrentIndex(2);
+        m_ui->selectedItemsCountLabel->setText(QStringLiteral("Items selected: ") +
+                                               QString::number(selected.size()));
+        m_ui->multipleSelectionInfoButton->setEnabled(!selected.isEmpty());
+    }
+    isInitialLoad.store(false);
+}
+
+void ListWindow::fillSelection(const PathListItem& row) {
+    const std::uint64_t generation = ++m_detailsGeneration;
+    m_ui->selectedItemIcon->setPixmap(iconImage(row.icon).pixmap(32, 32));
+    m_ui->selectedItemName->setText(QString::fromUtf8(row.name));
+    std::optional<std::string> kind;
+    if (!row.isPlaceholder()) {
+        if (const auto finder = row.source.fileSystem().finderAttributes(row.source)) {
+            kind = finder->kind();
+        }
+    }
+    m_ui->selectedItemKind->setText(kind ? QString::fromUtf8(*kind) : QStringLiteral("Unknown File Type"));
+    m_ui->selectedItemSizePart2->clear();
+    if (row.isExpandable) {
+        m_ui->selectedItemSize->setText(QStringLiteral("Calculating size..."));
+        QPointer<ListWindow> guard(this);
+        const Path folder = row.source;
+        Threads::runInBackground([guard, folder, generation] {
+            const auto basic = folder.fileSystem().basicAttributes(folder);
+            const std::optional<std::int64_t> size =
+                basic ? std::optional<std::int64_t>(basic->totalSize().actual) : std::nullopt;
+            const auto counts = Files::countContents(folder, true);
+            Threads::runOnMain([guard, size, counts, generation] {
+                // A result for a row that is no longer shown would describe the wrong item.
+                if (!guard || !guard->m_ui || guard->m_detailsGeneration != generation) {
+                    return;
+                }
+                guard->m_ui->selectedItemSize->setText(size ? sizeText(*size) : QStringLiteral("Unknown"));
+                if (size && counts) {
+                    guard->m_ui->selectedItemSizePart2->setText(
+                        QStringLiteral("for %1 items (%2 files and %3 folders)")
+                            .arg(decimal(counts->files + counts->folders), decimal(counts->files),
+                                 decimal(counts->folders)));
+                }
+            });
+        });
+    } else {
+        m_ui->selectedItemSize->setText(sizeText(row.byteCount));
+    }
+    const auto dates = row.isPlaceholder() ? std::nullopt : Files::dates(row.source);
+    if (!dates) {
+        m_ui->selectedItemCreationDate->setText(QStringLiteral("Unknown"));
+        m_ui->selectedItemModifiedDate->setText(QStringLiteral("Unknown"));
+    } else {
+        m_ui->selectedItemCreationDate->setText(dates->creation ? dates->creation->string() : QString());
+        m_ui->selectedItemModifiedDate->setText(dates->lastModified.string());
+    }
+}
+
+void ListWindow::dropped(const QList<QUrl>& files) {
+    std::vector<Path> items;
+    for (const auto& url : files) {
+        if (auto path = Path::fromLocalUrl(url)) {
+            items.push_back(*path);
+        } else {
+            logWarning("dropped item is not a local file. url={}", url.toString());
+        }
+    }
+    if (!items.empty()) {
+        core->dispatchEvent<ItemsAddedEvent>(std::move(items));
+    }
+}
+
+void ListWindow::addItem() {
+    core->dispatchCommand<SelectItemsToAdd>();
+}
+void ListWindow::addContents() {
+    core->dispatchCommand<SelectContainersToAdd>();
+}
+void ListWindow::removeItem() {
+    core->dispatchCommand<RemoveSelectedItems>(false);
+}
+void ListWindow::openInfoWindow() {
+    core->dispatch(GlobalCommands::fileInfo());
+}
+void ListWindow::onToolbarItemSelected(const QAction* sender) {
+    switch (tagOf(sender)) {
+    case 3:
+    case 5:
+        core->dispatch(GlobalCommands::fileInfo());
+        break;
+    case 4:
+        core->dispatch(GlobalCommands::open());
+        break;
+    default:
+        break;
+    }
+}
+void ListWindow::moveSelectedToTrash() {
+    core->dispatchCommand<RemoveSelectedItems>(true);
+}
+void ListWindow::moveSelectedItems() {
+    core->dispatch(GlobalCommands::move());
+}
+void ListWindow::copySelectedItems() {
+    core->dispatch(GlobalCommands::copy());
+}
+void ListWindow::showFinderInfo() {
+    core->dispatch(GlobalCommands::finderInfo());
+}
+void ListWindow::openSelectedFiles() {
+    core->dispatch(GlobalCommands::open());
+}
+void ListWindow::convertToUpperCase() {
+    core->dispatchCommand<ChangeCaseFormat>(CaseFormat::upper);
+}
+void ListWindow::convertToLowerCase() {
+    core->dispatchCommand<ChangeCaseFormat>(CaseFormat::lower);
+}
+void ListWindow::convertToTitleCase() {
+    core->dispatchCommand<ChangeCaseFormat>(CaseFormat::title);
+}
+void ListWindow::clearCreatorField() {
+    core->dispatchCommand<ClearCreatorCommand>();
+}
+void ListWindow::clearTypeField() {
+    core->dispatchCommand<ClearTypeCommand>();
+}
+void ListWindow::renameSelectedItems(const QAction* sender) {
+    if (sender && tagOf(sender) == 0) {
+        core->dispatchCommand<RenameItems>();
+    }
+}

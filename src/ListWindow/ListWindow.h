@@ -1,0 +1,175 @@
+// The list window: its controller, its events and the commands that act on its rows.
+#pragma once
+
+#include "App/WindowController.h"
+#include "Common/Renaming/CaseFormat.h"
+#include "ListWindow/FileDropDelegate.h"
+#include "ListWindow/ListWindowState.h"
+#include "Store/Store.h"
+#include "Utilities/Path.h"
+
+#include <QMenu>
+#include <QPersistentModelIndex>
+#include <QPointer>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+class FileDropDestination;
+class ListWindowDataSource2;
+class PathListItem;
+class QAction;
+class QKeyEvent;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QToolBar;
+class QTreeView;
+
+namespace Ui {
+class ListWindow;
+}
+
+class ListWindow : public WindowController, public StoreSubscriber<ListWindowState>, public FileDropDelegate {
+    Q_OBJECT
+
+public:
+    using ListWindowState = ::ListWindowState;
+
+    // Events.
+    struct ListWindowLoadedEvent : StoreEvent {
+        explicit ListWindowLoadedEvent(QTreeView* view) : outlineView(view) {}
+        QPointer<QTreeView> outlineView;
+    };
+    struct ItemsAddedEvent : StoreEvent {
+        explicit ItemsAddedEvent(std::vector<Path> paths) : items(std::move(paths)) {}
+        std::vector<Path> items;
+    };
+    struct ItemsRemovedEvent : StoreEvent {
+        explicit ItemsRemovedEvent(std::vector<Path> paths) : items(std::move(paths)) {}
+        std::vector<Path> items;
+    };
+    struct ItemsRenamed : StoreEvent {
+        explicit ItemsRenamed(std::map<Path, Path> c) : changes(std::move(c)) {}
+        std::map<Path, Path> changes;
+    };
+    struct ListWindowSelectionChangedEvent : StoreEvent {};
+    struct LoadedDataInvalidated : StoreEvent {};
+
+    // Commands.
+    struct SelectItemsToAdd : StoreCommand {
+        void run(const StoreState& state, AnyStore& store) const override;
+    };
+    struct SelectContainersToAdd : StoreCommand {
+        void run(const StoreState& state, AnyStore& store) const override;
+    };
+    struct RemoveSelectedItems : StoreCommand {
+        explicit RemoveSelectedItems(bool toTrash) : trash(toTrash) {}
+        bool trash;
+        void run(const StoreState& state, AnyStore& store) const override;
+    };
+    struct ChangeCaseFormat : StoreCommand {
+        explicit ChangeCaseFormat(CaseFormat format) : caseFormat(format) {}
+        CaseFormat caseFormat;
+        void run(const StoreState& state, AnyStore& store) const override;
+    };
+    struct RenameItems : StoreCommand {
+        void run(const StoreState& state, AnyStore& store) const override;
+    };
+
+    ~ListWindow() override;
+
+    const std::shared_ptr<Store<ListWindowState>> core;
+
+    // Whether no list window of the process has yet drawn a non-empty list: only that first list gets
+    // its first row selected by itself.
+    static inline std::atomic<bool> isInitialLoad{true};
+
+    // Redraws from the state; main thread.
+    void stateDidChange(const ListWindowState& state) override;
+    // Any thread: adds the local files among the URLs as top-level rows.
+    void dropped(const QList<QUrl>& files) override;
+
+    // The outlets, once the window has loaded.
+    QTreeView* outlineView() const;
+    QStackedWidget* detailsTabView() const;
+    QLabel* selectedItemIcon() const;
+    QLabel* selectedItemName() const;
+    QLabel* selectedItemKind() const;
+    QLabel* selectedItemSize() const;
+    QLabel* selectedItemSizePart2() const;
+    QLabel* selectedItemCreationDate() const;
+    QLabel* selectedItemModifiedDate() const;
+    QLabel* selectedItemsCountLabel() const;
+    FileDropDestination* dragAndDropDestination() const;
+    QPushButton* multipleSelectionInfoButton() const;
+    QAction* moveItemsToolbarButton() const;
+    QAction* copyItemsToolbarButton() const;
+    QToolBar* toolbar() const;
+    // The outline's context menu.
+    QMenu* contextMenu() const { return m_contextMenu; }
+
+    // Prepares a menu whose delegate the controller is, each time it opens.
+    void menuWillOpen(QMenu* menu);
+
+    // The actions.
+    void addItem();
+    void addContents();
+    void removeItem();
+    void openInfoWindow();
+    void onToolbarItemSelected(const QAction* sender);
+    void moveSelectedToTrash();
+    void moveSelectedItems();
+    void copySelectedItems();
+    void showFinderInfo();
+    void openSelectedFiles();
+    void convertToUpperCase();
+    void convertToLowerCase();
+    void convertToTitleCase();
+    void clearCreatorField();
+    void clearTypeField();
+    void renameSelectedItems(const QAction* sender);
+
+protected:
+    friend class WindowController;
+    ListWindow();
+
+    QWidget* makeWindow() override;
+    void windowDidLoad() override;
+    void windowWillClose() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void outlineViewSelectionDidChange();
+    void keyDown(QKeyEvent* event);
+    void fillSelection(const PathListItem& row);
+    void showContextMenu(const QPoint& position);
+    void setupSingleSelectionContext(QMenu* menu);
+    void setupMultiSelectionContext(QMenu* menu);
+    void openAncestorInFinder(const QAction* item);
+    void revealInFinder(const QAction* item);
+    void openInInfoWindow(const QAction* item);
+    QAction* actionsItem() const;
+    QAction* menuItem(QMenu* menu, int tag) const;
+    std::shared_ptr<ListWindowDataSource2> dataSource() const;
+
+    std::unique_ptr<Ui::ListWindow> m_ui;
+    QPointer<QMenu> m_contextMenu;
+    QPointer<QMenu> m_actionsMenu;
+    // The row under a right click while the context menu opens.
+    QPersistentModelIndex m_clickedRow;
+    // Tells a finished folder-size task whether the details pane still shows the row it measured.
+    std::uint64_t m_detailsGeneration = 0;
+    bool m_redrawPending = false;
+};
+
+// Clear the selected items' creator or type codes.
+struct ClearCreatorCommand : StoreCommand {
+    void run(const StoreState& state, AnyStore& store) const override;
+};
+struct ClearTypeCommand : StoreCommand {
+    void run(const StoreState& state, AnyStore& store) const override;
+};

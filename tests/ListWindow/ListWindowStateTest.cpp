@@ -1,0 +1,124 @@
+// How the list events change a window's rows, its selection and its time stamp.
+#include "ListWindowFixture.h"
+
+#include "App/ItemsMoved.h"
+#include "App/ItemsTrashed.h"
+
+#include <gmock/gmock.h>
+
+#include <QTest>
+
+#include <thread>
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+TEST_F(ListWindowTest, AddedItemsAreAppendedInOrderWithoutRemovingDuplicatesAndEachIsTimed) {
+    const Path a = file("a.txt"), b = file("b.txt");
+    auto window = open({a, b});
+    window->core->dispatchEvent<ListWindow::ItemsAddedEvent>(std::vector<Path>{a});
+    settle();
+    EXPECT_THAT(rowNames(*window), ElementsAre("a.txt", "b.txt", "a.txt"));
+    int timed = 0;
+    for (const auto& m : messages(Severity::debug)) {
+        if (m.rfind("Converting path to list item completed. path=[" + a.description() + "] time=[", 0) ==
+                0 &&
+            m.ends_with("ms]")) {
+            ++timed;
+        }
+    }
+    EXPECT_EQ(timed, 2);
+
+    // Removing the item takes every row for it; the other stays.
+    window->core->dispatchEvent<ListWindow::ItemsRemovedEvent>(std::vector<Path>{a});
+    settle();
+    EXPECT_THAT(rowNames(*window), ElementsAre("b.txt"));
+}
+
+TEST_F(ListWindowTest, AnItemThatCannotBeReadAddsNoRowAndAnEmptyEventOnlyStampsTheState) {
+    auto window = open({file("a.txt")});
+    const auto before = window->core->state().lastUpdated;
+    lines.clear();
+    window->core->dispatchEvent<ListWindow::ItemsAddedEvent>(std::vector<Path>{});
+    window->core->dispatchEvent<ListWindow::ItemsAddedEvent>(
+        std::vector<Path>{Path(environment.path("missing"))});
+    window->core->dispatchEvent<ItemsTrashed>(std::vector<Path>{}, std::nullopt);
+    settle();
+    EXPECT_THAT(rowNames(*window), ElementsAre("a.txt"));
+    EXPECT_FALSE(logged(Severity::debug, "Converting path to list item completed."));
+    EXPECT_GT(window->core->state().lastUpdated, before);
+}
+
+TEST_F(ListWindowTest, RemovingAnItemShownOnlyAsAChildRemovesNothingButClearsTheSelection) {
+    const Path top = folder("top");
+    file("top/inner.txt");
+    auto window = open({top, file("b.txt")});
+    auto* outline = window->outlineView();
+    outline->expand(model(*window).index(0, 0));
+    select(*window, {0, 1});
+    ASSERT_EQ(selectedItems(*outline).size(), 2);
+
+    window->core->dispatchEvent<ListWindow::ItemsRemovedEvent>(
+        std::vector<Path>{Path(environment.path("top/inner.txt"))});
+    settle();
+    EXPECT_THAT(rowNames(*window), ElementsAre("top", "b.txt"));
+    EXPECT_THAT(window->core->state().selectedItems(), IsEmpty());
+}
+
+TEST_F(ListWindowTest, MovedItemsAreReplacedInPlaceAndOtherRowsStayTheSameObjects) {
+    const Path a = file("a.txt"), b = folder("b"), c = file("c.txt");
+    auto window = open({a, b, c});
+    const auto rowsBefore = model(*window).items();
+
+    // An empty map, or one naming nothing listed, changes nothing.
+    window->core->dispatchEvent<ItemsMoved>(std::map<Path, Path>{});
+    window->core->dispatchEvent<ItemsMoved>(std::map<Path, Path>{{Path(environment.path("x")), a}});
+    settle();
+    EXPECT_EQ(model(*window).items(), rowsBefore);
+
+    std::filesystem::rename(environment.path("b"), environment.path("B2"));
+    std::filesystem::rename(environment.path("a.txt"), environment.path("A2.txt"));
+    // The folder is named with its final "/", as a folder's entry is: the same item.
+    window->core->dispatchEvent<ItemsMoved>(
+        std::map<Path, Path>{{Path(environment.path("b") + "/"), Path(environment.path("B2"))},
+                             {a, Path(environment.path("gone"))}});
+    settle();
+    EXPECT_THAT(rowNames(*window), ElementsAre("B2", "c.txt"));
+    EXPECT_EQ(model(*window).items().back(), rowsBefore.back());
+    EXPECT_TRUE(model(*window).items().front()->isExpandable);
+
+    window->core->dispatchEvent<ListWindow::ItemsRenamed>(
+        std::map<Path, Path>{{c, Path(environment.path("A2.txt"))}});
+    settle();
+    EXPECT_THAT(rowNames(*window), ElementsAre("B2", "A2.txt"));
+}
+
+TEST_F(ListWindowTest, TheSelectionReadOffTheMainThreadIsTheSameAsOnIt) {
+    auto window = open({file("a"), file("b"), file("c")});
+    select(*window, {2, 0});
+    const auto onMain = window->core->state().selectedItems();
+    EXPECT_THAT(names(onMain), ElementsAre("a", "c"));
+    std::vector<Path> offMain;
+    std::atomic<bool> done = false;
+    std::thread reader([&] {
+        offMain = window->core->state().selectedItems();
+        done = true;
+    });
+    EXPECT_TRUE(waitUntil([&] { return done.load(); }));
+    reader.join();
+    EXPECT_EQ(offMain, onMain);
+}
+
+TEST_F(ListWindowTest, EventsFromABackgroundThreadReachTheOutline) {
+    auto window = open();
+    const Path a = file("a"), b = file("b");
+    std::thread sender([&] {
+        window->core->dispatchEvent<ListWindow::ItemsAddedEvent>(std::vector<Path>{a, b});
+    });
+    // The sender waits for the main thread to take the rows, so the loop must run meanwhile.
+    EXPECT_TRUE(waitUntil([&] { return rowNames(*window).size() == 2; }));
+    sender.join();
+    settle();
+    EXPECT_EQ(window->window()->windowTitle(), "Items: 2");
+    EXPECT_EQ(window->outlineView()->model()->rowCount(), 2);
+}
