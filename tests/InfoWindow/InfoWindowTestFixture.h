@@ -1,0 +1,92 @@
+// A fixture that opens real info windows on real temporary files, with its own application delegate,
+// analytics client, desktop and log capture.
+#pragma once
+
+#include "App/AppDelegate.h"
+#include "App/WindowFactory.h"
+#include "InfoWindow/InfoWindow.h"
+#include "InfoWindow/InfoWindowMakers.h"
+#include "Platform/Desktop/RecordingDesktop.h"
+#include "Platform/LocalAnalytics.h"
+#include "Platform/Log.h"
+#include "Support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QWidget>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+class InfoWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Log::setCapture(&lines);
+        Analytics::setShared(analytics);
+        Desktop::install(desktop);
+        delegate = std::make_unique<AppDelegate>();
+        installInfoWindowMakers();
+    }
+    void TearDown() override {
+        for (const auto& controller : delegate->reactor->state().activeWindows) {
+            controller->close();
+        }
+        delegate.reset();
+        Analytics::setShared(nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Log::setCapture(nullptr);
+    }
+
+    Path file(const std::string& relative, const std::string& bytes = "data") {
+        std::filesystem::create_directories(std::filesystem::path(environment.path(relative)).parent_path());
+        writeFile(environment.path(relative), bytes);
+        return Path(environment.path(relative));
+    }
+    Path folder(const std::string& relative) {
+        std::filesystem::create_directories(environment.path(relative));
+        return Path(environment.path(relative));
+    }
+
+    // A shown window through the application's factory, as the file-info command makes it, with every
+    // notification of its first redraw delivered.
+    std::shared_ptr<InfoWindow> open(const std::vector<Path>& paths) {
+        auto controller =
+            std::dynamic_pointer_cast<InfoWindow>(WindowFactory::shared()->makeInfoWindow(paths));
+        EXPECT_TRUE(controller);
+        if (!controller) {
+            return nullptr;
+        }
+        controller->showWindow();
+        settle();
+        return controller;
+    }
+
+    // Delivers what was posted to the main thread (store notifications, results of background work).
+    static void settle() { processEventsFor(std::chrono::milliseconds(20)); }
+
+    template <typename T> static T* control(const std::shared_ptr<InfoWindow>& window, const char* name) {
+        auto* found = window->window()->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_TRUE(found) << name;
+        return found;
+    }
+
+    std::vector<std::string> messages(Severity severity) const {
+        std::vector<std::string> out;
+        for (const auto& line : lines) {
+            if (line.severity == severity) {
+                out.push_back(line.message);
+            }
+        }
+        return out;
+    }
+
+    TestEnvironment environment;
+    std::vector<Log::Captured> lines;
+    std::shared_ptr<LocalAnalytics> analytics = std::make_shared<LocalAnalytics>();
+    std::shared_ptr<RecordingDesktop> desktop = std::make_shared<RecordingDesktop>();
+    std::unique_ptr<AppDelegate> delegate;
+};

@@ -1,0 +1,154 @@
+// The Finder attributes panel on real files: what it shows for files, folders and links, the lock edits,
+// and the one-time move of attached comments into the Finder comment.
+#include "InfoWindowTestFixture.h"
+
+#include "InfoWindow/BasicInformationPanel.h"
+
+#include "Utilities/ExtendedAttributes.h"
+#include "Utilities/FileHelpers.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QTest>
+
+#include <gmock/gmock.h>
+
+#include <unistd.h>
+
+using namespace std::string_literals;
+
+namespace {
+
+std::string be16(unsigned v) {
+    return {char(v >> 8), char(v)};
+}
+std::string be32(unsigned v) {
+    return be16(v >> 16) + be16(v & 0xFFFF);
+}
+
+// A classic resource fork holding one resource (id 1, no name) of each given type.
+std::string resourceForkBytes(const std::vector<std::pair<std::string, std::string>>& resources) {
+    std::string data;
+    std::string typeList = be16(unsigned(resources.size() - 1));
+    std::string references;
+    const std::size_t referencesStart = 2 + 8 * resources.size();
+    for (const auto& [type, bytes] : resources) {
+        typeList += type + be16(0) + be16(unsigned(referencesStart + references.size()));
+        references +=
+            be16(1) + be16(0xFFFF) + '\0' + be32(unsigned(data.size())).substr(1) + std::string(4, '\0');
+        data += be32(unsigned(bytes.size())) + bytes;
+    }
+    const std::string lists = typeList + references;
+    const std::string map = std::string(24, '\0') + be16(28) + be16(unsigned(28 + lists.size())) + lists;
+    return be32(16) + be32(unsigned(16 + data.size())) + be32(unsigned(data.size())) +
+           be32(unsigned(map.size())) + data + map;
+}
+
+std::string versData(const std::string& shortText) {
+    return "\x01\x20\x80\x00\x00\x00"s + char(shortText.size()) + shortText + "\x04long";
+}
+
+} // namespace
+
+TEST_F(InfoWindowTest, FinderPanelHidesFileOnlyFieldsForAFolderAndShowsThemForAFileAgain) {
+    const Path dir = folder("dir");
+    const Path plain = file("plain.txt", "12345");
+    auto window = open({dir, plain});
+    ASSERT_TRUE(window);
+    const char* fileOnly[] = {"versionLabel",      "versionField",          "dataForkSizeLabel",
+                              "dataForkSizeField", "resourceForkSizeLabel", "resourceForkSizeField"};
+    for (const char* name : fileOnly) {
+        EXPECT_FALSE(control<QWidget>(window, name)->isVisible()) << name;
+    }
+    EXPECT_FALSE(control<QComboBox>(window, "typeCodeField")->isEnabled());
+    EXPECT_FALSE(control<QComboBox>(window, "creatorCodeField")->isEnabled());
+    EXPECT_EQ(control<QComboBox>(window, "backupDatePopup")->itemText(0), "No Backup Date");
+
+    window->core->dispatchEvent<SelectedPathUpdated>(plain);
+    settle();
+    for (const char* name : fileOnly) {
+        EXPECT_TRUE(control<QWidget>(window, name)->isVisible()) << name;
+    }
+    EXPECT_EQ(control<QComboBox>(window, "typeCodeField")->currentText(), "----");
+    EXPECT_EQ(control<QComboBox>(window, "creatorCodeField")->currentText(), "----");
+    EXPECT_FALSE(control<QComboBox>(window, "typeCodeField")->isEnabled());
+    EXPECT_EQ(control<QLabel>(window, "versionField")->text(), "<no version information available>");
+    EXPECT_EQ(control<QLabel>(window, "resourceForkSizeField")->text(), "No resource fork");
+    EXPECT_TRUE(control<QLabel>(window, "dataForkSizeField")->text().endsWith("(5 bytes used)"));
+    EXPECT_EQ(control<QLabel>(window, "commentsField")->text(), "");
+    EXPECT_FALSE(control<QCheckBox>(window, "aliasCheckbox")->isChecked());
+}
+
+TEST_F(InfoWindowTest, ASymbolicLinkShowsAsAnAliasWithoutForkFields) {
+    const Path target = file("target.txt");
+    const std::string link = environment.path("link");
+    ASSERT_EQ(::symlink(target.path().c_str(), link.c_str()), 0);
+    auto window = open({Path(link)});
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(control<QCheckBox>(window, "aliasCheckbox")->isChecked());
+    EXPECT_FALSE(control<QCheckBox>(window, "packageCheckbox")->isChecked());
+    EXPECT_FALSE(control<QWidget>(window, "versionField")->isVisible());
+    EXPECT_FALSE(control<QWidget>(window, "resourceForkSizeField")->isVisible());
+}
+
+TEST_F(InfoWindowTest, ClickingNameLockedRecordsAnEditAndClickingBackDropsIt) {
+    auto window = open({file("a.txt")});
+    ASSERT_TRUE(window);
+    auto* box = control<QCheckBox>(window, "nameLockedCheckbox");
+    auto* marker = control<QLabel>(window, "nameLockedMarker");
+    EXPECT_FALSE(box->isChecked());
+    QTest::mouseClick(box, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(pendingValue<bool>(window->core->state(), EditableField::nameLocked), true);
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_TRUE(marker->isVisible());
+
+    QTest::mouseClick(box, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(window->core->state().changes.empty());
+    EXPECT_FALSE(marker->isVisible());
+    EXPECT_FALSE(control<QLabel>(window, "lockedMarker")->isVisible());
+}
+
+TEST_F(InfoWindowTest, AVersionResourceIsShownAndAnAttachedCommentBecomesTheFinderComment) {
+    if (!environment.supportsUserXattrs()) {
+        GTEST_SKIP() << "the temporary folder does not accept user.* attributes";
+    }
+    const Path item = file("old.app.bin");
+    setExtendedAttribute(item, resourceForkBytes({{"vers", versData("1.2.3")}, {"CEKI", "attached note"}}),
+                         "com.apple.ResourceFork");
+    auto window = open({item});
+    ASSERT_TRUE(window);
+    EXPECT_EQ(control<QLabel>(window, "versionField")->text(), "1.2.3");
+    EXPECT_NE(control<QLabel>(window, "resourceForkSizeField")->text(), "No resource fork");
+    ASSERT_TRUE(waitUntil([&] { return Files::comment(item) == "attached note"; }));
+    EXPECT_THAT(
+        messages(Severity::info),
+        ::testing::Contains("copying attached comments to finder metadata since attached comments are no "
+                            "longer supported. path=" +
+                            item.path()));
+    // A refresh after the write shows the new comment, and migrates nothing again.
+    const std::size_t migrations = messages(Severity::info).size();
+    window->core->dispatchEvent<InterfaceInvalidated>();
+    settle();
+    EXPECT_EQ(control<QLabel>(window, "commentsField")->text(), "attached note");
+    EXPECT_EQ(messages(Severity::info).size(), migrations);
+}
+
+TEST_F(InfoWindowTest, AnExistingFinderCommentWinsOverAnAttachedOne) {
+    if (!environment.supportsUserXattrs()) {
+        GTEST_SKIP() << "the temporary folder does not accept user.* attributes";
+    }
+    const Path item = file("commented.bin");
+    setExtendedAttribute(item, resourceForkBytes({{"CEKI", "attached note"}}), "com.apple.ResourceFork");
+    Files::setComment(item, "kept");
+    auto window = open({item});
+    ASSERT_TRUE(window);
+    EXPECT_EQ(control<QLabel>(window, "commentsField")->text(), "kept");
+    EXPECT_EQ(control<QLabel>(window, "versionField")->text(), "<no version information available>");
+    processEventsFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(Files::comment(item), "kept");
+    EXPECT_THAT(messages(Severity::info),
+                ::testing::Not(::testing::Contains(::testing::HasSubstr("copying"))));
+}
