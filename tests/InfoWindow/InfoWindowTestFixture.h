@@ -13,9 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QTest>
 #include <QWidget>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <memory>
@@ -51,6 +56,12 @@ protected:
         return Path(environment.path(relative));
     }
 
+    // Sets an item's access and modification times, to the second.
+    static void setTimes(const Path& item, std::int64_t accessed, std::int64_t modified) {
+        const timespec times[2] = {{accessed, 0}, {modified, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, item.path().c_str(), times, 0), 0);
+    }
+
     // A shown window through the application's factory, as the file-info command makes it, with every
     // notification of its first redraw delivered.
     std::shared_ptr<InfoWindow> open(const std::vector<Path>& paths) {
@@ -72,6 +83,11 @@ protected:
         auto* found = window->window()->findChild<T*>(QString::fromLatin1(name));
         EXPECT_TRUE(found) << name;
         return found;
+    }
+
+    // A person's click on a check box's indicator.
+    static void clickBox(QAbstractButton* box) {
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
     }
 
     std::vector<std::string> messages(Severity severity) const {

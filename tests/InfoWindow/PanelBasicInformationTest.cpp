@@ -15,19 +15,11 @@
 
 #include <gmock/gmock.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 namespace {
 
 // 2021-01-05 15:04:05 UTC and 2020-06-01 08:00:00 UTC.
 constexpr std::int64_t kModified = 1609859045;
 constexpr std::int64_t kAccessed = 1590998400;
-
-void setTimes(const Path& item, std::int64_t accessed, std::int64_t modified) {
-    const timespec times[2] = {{accessed, 0}, {modified, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, item.path().c_str(), times, 0), 0);
-}
 
 void choose(QComboBox* popup, int index) {
     popup->setCurrentIndex(index);

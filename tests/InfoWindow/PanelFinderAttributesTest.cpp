@@ -1,8 +1,6 @@
-// The Finder attributes panel on real files: what it shows for files, folders and links, the lock edits,
-// and the one-time move of attached comments into the Finder comment.
+// The Finder attributes panel on real files: what it shows for files, folders and links, and the
+// one-time move of attached comments into the Finder comment.
 #include "InfoWindowTestFixture.h"
-
-#include "InfoWindow/BasicInformationPanel.h"
 
 #include "Utilities/ExtendedAttributes.h"
 #include "Utilities/FileHelpers.h"
@@ -10,7 +8,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
-#include <QTest>
 
 #include <gmock/gmock.h>
 
@@ -90,25 +87,6 @@ TEST_F(InfoWindowTest, ASymbolicLinkShowsAsAnAliasWithoutForkFields) {
     EXPECT_FALSE(control<QCheckBox>(window, "packageCheckbox")->isChecked());
     EXPECT_FALSE(control<QWidget>(window, "versionField")->isVisible());
     EXPECT_FALSE(control<QWidget>(window, "resourceForkSizeField")->isVisible());
-}
-
-TEST_F(InfoWindowTest, ClickingNameLockedRecordsAnEditAndClickingBackDropsIt) {
-    auto window = open({file("a.txt")});
-    ASSERT_TRUE(window);
-    auto* box = control<QCheckBox>(window, "nameLockedCheckbox");
-    auto* marker = control<QLabel>(window, "nameLockedMarker");
-    EXPECT_FALSE(box->isChecked());
-    QTest::mouseClick(box, Qt::LeftButton);
-    settle();
-    EXPECT_EQ(pendingValue<bool>(window->core->state(), EditableField::nameLocked), true);
-    EXPECT_TRUE(box->isChecked());
-    EXPECT_TRUE(marker->isVisible());
-
-    QTest::mouseClick(box, Qt::LeftButton);
-    settle();
-    EXPECT_TRUE(window->core->state().changes.empty());
-    EXPECT_FALSE(marker->isVisible());
-    EXPECT_FALSE(control<QLabel>(window, "lockedMarker")->isVisible());
 }
 
 TEST_F(InfoWindowTest, AVersionResourceIsShownAndAnAttachedCommentBecomesTheFinderComment) {

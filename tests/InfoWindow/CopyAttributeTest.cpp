@@ -1,0 +1,164 @@
+// Copying attributes of a real item to the pasteboard, the copy menu's enabling, and the toolbar's
+// commands, through a real info window.
+#include "InfoWindowTestFixture.h"
+
+#include "InfoWindow/CopyAttribute.h"
+#include "Platform/Desktop/Pasteboard.h"
+#include "Utilities/ExtendedAttributes.h"
+#include "Utilities/FileSystem.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+
+using namespace std::string_literals;
+
+namespace {
+
+constexpr const char* kUntouched = "left alone";
+
+QString clipboard() {
+    return QGuiApplication::clipboard()->text();
+}
+
+// The volume's name and the path's components, as the HFS form writes them.
+std::string hfs(const std::string& posix) {
+    std::string out = FileSystems::default_().volumeName(Path(posix)).value_or("?");
+    std::size_t start = 1;
+    while (start < posix.size()) {
+        const std::size_t end = posix.find('/', start);
+        out += ":" + posix.substr(start, end - start);
+        start = end == std::string::npos ? posix.size() : end + 1;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(InfoWindowTest, CopiedAttributeTexts) {
+    const Path item = file("Projects/notes.txt", "hello");
+    setTimes(item, 1609859045, 1609859045);
+    ASSERT_EQ(::mkfifo(environment.path("pipe").c_str(), 0600), 0);
+    const std::string projects = environment.path("Projects");
+    const struct {
+        Path item;
+        CopyableAttribute attribute;
+        std::string expected;
+    } cases[] = {
+        {item, CopyableAttribute::path, item.path()},
+        {item, CopyableAttribute::parent, projects},
+        {item, CopyableAttribute::hfsPath, hfs(item.path())},
+        {item, CopyableAttribute::hfsParent, hfs(projects)},
+        {item, CopyableAttribute::kindDescription, "plain text document"},
+        {item, CopyableAttribute::sizeInfo, "5 bytes"},
+        {item, CopyableAttribute::modifiedDate, "Jan 5, 2021, 3:04:05\u202fPM"},
+        {item, CopyableAttribute::accessedDate, "Jan 5, 2021, 3:04:05\u202fPM"},
+        {Path("/"), CopyableAttribute::parent, "/"},
+        {Path("/"), CopyableAttribute::hfsParent, hfs("/")},
+        {Path("/"), CopyableAttribute::path, "/"},
+        {Path(environment.path("pipe")), CopyableAttribute::sizeInfo, "Unknown File Size"},
+        // What the item lacks leaves the pasteboard as it was.
+        {item, CopyableAttribute::fileType, kUntouched},
+        {item, CopyableAttribute::creator, kUntouched},
+        {item, CopyableAttribute::shortVersion, kUntouched},
+        {item, CopyableAttribute::longVersion, kUntouched},
+        {item, CopyableAttribute::backupDate, kUntouched},
+        {item, CopyableAttribute::forkSizes, kUntouched},
+        {Path(environment.path("gone")), CopyableAttribute::kindDescription, kUntouched},
+    };
+    for (const auto& c : cases) {
+        auto store = Store<InfoWindowState>::create();
+        store->dispatchEvent<Initialized>(std::vector<Path>{c.item});
+        Pasteboard::setString(kUntouched);
+        store->dispatchCommand<CopyAttribute>(c.attribute);
+        EXPECT_EQ(clipboard().toStdString(), c.expected) << c.item.path() << " " << int(c.attribute);
+    }
+    // With no item left nothing is copied.
+    auto empty = Store<InfoWindowState>::create();
+    Pasteboard::setString(kUntouched);
+    empty->dispatchCommand<CopyAttribute>(CopyableAttribute::path);
+    EXPECT_EQ(clipboard(), kUntouched);
+}
+
+TEST_F(InfoWindowTest, CodesAndVersionAreCopiedWhenTheFileHasThem) {
+    if (!environment.supportsUserXattrs()) {
+        GTEST_SKIP() << "the temporary folder does not accept user.* attributes";
+    }
+    const Path item = file("coded.bin");
+    setExtendedAttribute(item, "TEXTttxt"s + std::string(24, '\0'), "com.apple.FinderInfo");
+    auto store = Store<InfoWindowState>::create();
+    store->dispatchEvent<Initialized>(std::vector<Path>{item});
+    store->dispatchCommand<CopyAttribute>(CopyableAttribute::fileType);
+    EXPECT_EQ(clipboard(), "TEXT");
+    store->dispatchCommand<CopyAttribute>(CopyableAttribute::creator);
+    EXPECT_EQ(clipboard(), "ttxt");
+}
+
+TEST_F(InfoWindowTest, TheCopyMenuCopiesAndEnablesOnlyWhatTheShownItemHas) {
+    const Path dir = folder("dir");
+    const Path plain = file("plain.txt");
+    auto window = open({dir, plain});
+    ASSERT_TRUE(window);
+    auto* menu = window->window()->findChild<QMenu*>("copyAttributeMenu");
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->actions().size(), 15);
+    const auto enabled = [&] {
+        std::map<int, bool> out;
+        for (QAction* item : menu->actions()) {
+            out[item->property("tag").toInt()] = item->isEnabled();
+        }
+        return out;
+    };
+    for (const int tag : {1, 2, 4, 8, 9, 10}) {
+        EXPECT_FALSE(enabled()[tag]) << tag;
+    }
+    for (const int tag : {0, 3, 5, 6, 7, 11, 12, 13, 14}) {
+        EXPECT_TRUE(enabled()[tag]) << tag;
+    }
+
+    window->core->dispatchEvent<SelectedPathUpdated>(plain);
+    settle();
+    for (const int tag : {4, 9, 10}) {
+        EXPECT_TRUE(enabled()[tag]) << tag;
+    }
+    // No resource fork, no backup date.
+    for (const int tag : {1, 2, 8}) {
+        EXPECT_FALSE(enabled()[tag]) << tag;
+    }
+
+    window->window()->findChild<QAction*>("copyPathAction")->trigger();
+    EXPECT_EQ(clipboard().toStdString(), plain.path());
+    window->window()->findChild<QAction*>("copyParentAction")->trigger();
+    EXPECT_EQ(clipboard().toStdString(), environment.root());
+}
+
+TEST_F(InfoWindowTest, ToolbarCommandsActOnTheShownItem) {
+    const Path item = file("a.txt");
+    auto window = open({item});
+    ASSERT_TRUE(window);
+    window->window()->findChild<QAction*>("revealAction")->trigger();
+    window->window()->findChild<QAction*>("openAction")->trigger();
+    window->window()->findChild<QAction*>("finderInfoAction")->trigger();
+    ASSERT_TRUE(waitUntil([&] { return desktop->requests().size() == 3; }));
+    const auto requests = desktop->requests();
+    EXPECT_EQ(requests[0].kind, "reveal");
+    EXPECT_EQ(requests[1].kind, "open");
+    EXPECT_EQ(requests[2].kind, "properties");
+    for (const auto& r : requests) {
+        EXPECT_EQ(r.items, std::vector<Path>{item});
+    }
+}
+
+TEST_F(InfoWindowTest, TheListButtonOpensAnEmptyListWindow) {
+    std::vector<std::vector<Path>> made;
+    WindowMakers::application().listWindow = [&](const std::vector<Path>& items) {
+        made.push_back(items);
+        return std::shared_ptr<WindowController>();
+    };
+    auto window = open({file("a.txt")});
+    ASSERT_TRUE(window);
+    window->window()->findChild<QAction*>("listViewAction")->trigger();
+    WindowMakers::application().listWindow = nullptr;
+    EXPECT_EQ(made, std::vector<std::vector<Path>>{{}});
+}
