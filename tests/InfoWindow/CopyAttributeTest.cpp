@@ -12,6 +12,8 @@
 #include <QGuiApplication>
 #include <QMenu>
 
+#include <filesystem>
+
 using namespace std::string_literals;
 
 namespace {
@@ -161,4 +163,24 @@ TEST_F(InfoWindowTest, TheListButtonOpensAnEmptyListWindow) {
     window->window()->findChild<QAction*>("listViewAction")->trigger();
     WindowMakers::application().listWindow = nullptr;
     EXPECT_EQ(made, std::vector<std::vector<Path>>{{}});
+}
+
+TEST_F(InfoWindowTest, TrashingTheOnlyItemFromTheToolbarClosesTheWindow) {
+    const Path item = file("doomed.txt");
+    auto window = open({item});
+    ASSERT_TRUE(window);
+    window->window()->findChild<QAction*>("trashAction")->trigger();
+    ASSERT_TRUE(waitUntil([&] { return delegate->reactor->state().activeWindows.empty(); }));
+    EXPECT_FALSE(std::filesystem::exists(item.path()));
+    EXPECT_TRUE(std::filesystem::exists(environment.home() + "/.local/share/Trash/files/doomed.txt"));
+    EXPECT_EQ(window->core->state().displayed, -1);
+    EXPECT_FALSE(window->window()->isVisible());
+}
+
+TEST_F(InfoWindowTest, TheRenameActionOpensTheRenameDialogOverTheWindow) {
+    auto window = open({file("a.txt")});
+    ASSERT_TRUE(window);
+    window->window()->findChild<QAction*>("renameAction")->trigger();
+    ASSERT_TRUE(waitUntil([&] { return openedControllers().size() == 2; }));
+    EXPECT_EQ(openedControllers(), (std::vector<std::string>{"InfoWindow", "RenameDialog"}));
 }

@@ -1,5 +1,5 @@
 // A fixture that opens real info windows on real temporary files, with its own application delegate,
-// analytics client, desktop and log capture.
+// analytics client, recording desktop, alerts and panels, and log capture.
 #pragma once
 
 #include "App/AppDelegate.h"
@@ -32,7 +32,6 @@ protected:
     void SetUp() override {
         Log::setCapture(&lines);
         Analytics::setShared(analytics);
-        Desktop::install(desktop);
         delegate = std::make_unique<AppDelegate>();
         installInfoWindowMakers();
     }
@@ -90,6 +89,15 @@ protected:
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
     }
 
+    // The controllers that announced a window, in order.
+    std::vector<std::string> openedControllers() const {
+        std::vector<std::string> out;
+        for (const auto& event : analytics->events()) {
+            out.push_back(event.properties.at("controller"));
+        }
+        return out;
+    }
+
     std::vector<std::string> messages(Severity severity) const {
         std::vector<std::string> out;
         for (const auto& line : lines) {
@@ -103,6 +111,7 @@ protected:
     TestEnvironment environment;
     std::vector<Log::Captured> lines;
     std::shared_ptr<LocalAnalytics> analytics = std::make_shared<LocalAnalytics>();
-    std::shared_ptr<RecordingDesktop> desktop = std::make_shared<RecordingDesktop>();
+    RecordingServices services;
+    std::shared_ptr<RecordingDesktop> desktop = services.desktop;
     std::unique_ptr<AppDelegate> delegate;
 };

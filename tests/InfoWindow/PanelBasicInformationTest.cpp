@@ -214,3 +214,12 @@ TEST_F(InfoWindowTest, TagsShowAsTokensWithTheirColours) {
     EXPECT_THAT(window->basic()->tagTokens(), ::testing::UnorderedElementsAre("Red (Red)", "Green (Green)"));
     EXPECT_TRUE(control<QLineEdit>(window, "tagTokenField")->text().contains("Red (Red)"));
 }
+
+TEST_F(InfoWindowTest, SetAndAdjustOpenTheDateSheetsOverTheWindow) {
+    auto window = open({file("a.txt")});
+    ASSERT_TRUE(window);
+    choose(control<QComboBox>(window, "modifiedField"), 5);
+    ASSERT_TRUE(waitUntil([&] { return openedControllers().size() == 2; }));
+    EXPECT_EQ(openedControllers().back(), "DatePickerSheetController");
+    EXPECT_TRUE(window->core->state().changes.empty());
+}

@@ -130,3 +130,24 @@ TEST_F(InfoWindowTest, AnExistingFinderCommentWinsOverAnAttachedOne) {
     EXPECT_THAT(messages(Severity::info),
                 ::testing::Not(::testing::Contains(::testing::HasSubstr("copying"))));
 }
+
+TEST_F(InfoWindowTest, CopyingTheFileTypeFromAChosenFileRecordsItAsAnEdit) {
+    if (!environment.supportsUserXattrs()) {
+        GTEST_SKIP() << "the temporary folder does not accept user.* attributes";
+    }
+    const Path source = file("source.bin");
+    setExtendedAttribute(source, "TEXTttxt"s + std::string(24, '\0'), "com.apple.FinderInfo");
+    auto window = open({file("plain.bin")});
+    ASSERT_TRUE(window);
+    window->window()->findChild<QAction*>("cloneCreatorAndFileTypeAction")->trigger();
+    ASSERT_EQ(services.panels->shown().size(), 1u);
+    services.panels->confirm(0, {source.path()});
+    settle();
+    const auto changes = window->core->state().changes;
+    EXPECT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes.at(EditableField::typeCode), PendingValue(std::string("TEXT")));
+    EXPECT_EQ(changes.at(EditableField::creatorCode), PendingValue(std::string("ttxt")));
+    // The panel keeps showing the file's codes; the pending ones show in the button bar.
+    EXPECT_EQ(control<QComboBox>(window, "typeCodeField")->currentText(), "----");
+    EXPECT_TRUE(control<QWidget>(window, "applyButton")->isVisible());
+}
