@@ -83,18 +83,29 @@ TEST_F(InfoWindowTest, CopiedAttributeTexts) {
     EXPECT_EQ(clipboard(), kUntouched);
 }
 
-TEST_F(InfoWindowTest, CodesAndVersionAreCopiedWhenTheFileHasThem) {
+TEST_F(InfoWindowTest, CodesAndVersionAreCopiedAndOfferedWhenTheFileHasThem) {
     if (!environment.supportsUserXattrs()) {
         GTEST_SKIP() << "the temporary folder does not accept user.* attributes";
     }
     const Path item = file("coded.bin");
     setExtendedAttribute(item, "TEXTttxt"s + std::string(24, '\0'), "com.apple.FinderInfo");
-    auto store = Store<InfoWindowState>::create();
-    store->dispatchEvent<Initialized>(std::vector<Path>{item});
-    store->dispatchCommand<CopyAttribute>(CopyableAttribute::fileType);
-    EXPECT_EQ(clipboard(), "TEXT");
-    store->dispatchCommand<CopyAttribute>(CopyableAttribute::creator);
-    EXPECT_EQ(clipboard(), "ttxt");
+    setExtendedAttribute(item, resourceForkBytes({{"vers", versData("2.0b1")}}), "com.apple.ResourceFork");
+    auto window = open({item});
+    ASSERT_TRUE(window);
+    auto* menu = window->window()->findChild<QMenu*>("copyAttributeMenu");
+    for (QAction* entry : menu->actions()) {
+        // Only the backup date is missing.
+        EXPECT_EQ(entry->isEnabled(), entry->property("tag").toInt() != 8) << entry->text().toStdString();
+    }
+    const std::pair<const char*, const char*> copies[] = {{"copyFileTypeAction", "TEXT"},
+                                                          {"copyCreatorAction", "ttxt"},
+                                                          {"copyShortVersionAction", "2.0b1"},
+                                                          {"copyLongVersionAction", "2.0b1"}};
+    for (const auto& [action, expected] : copies) {
+        Pasteboard::setString(kUntouched);
+        window->window()->findChild<QAction*>(action)->trigger();
+        EXPECT_EQ(clipboard(), expected) << action;
+    }
 }
 
 TEST_F(InfoWindowTest, TheCopyMenuCopiesAndEnablesOnlyWhatTheShownItemHas) {

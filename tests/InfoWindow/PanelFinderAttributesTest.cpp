@@ -15,39 +15,6 @@
 
 using namespace std::string_literals;
 
-namespace {
-
-std::string be16(unsigned v) {
-    return {char(v >> 8), char(v)};
-}
-std::string be32(unsigned v) {
-    return be16(v >> 16) + be16(v & 0xFFFF);
-}
-
-// A classic resource fork holding one resource (id 1, no name) of each given type.
-std::string resourceForkBytes(const std::vector<std::pair<std::string, std::string>>& resources) {
-    std::string data;
-    std::string typeList = be16(unsigned(resources.size() - 1));
-    std::string references;
-    const std::size_t referencesStart = 2 + 8 * resources.size();
-    for (const auto& [type, bytes] : resources) {
-        typeList += type + be16(0) + be16(unsigned(referencesStart + references.size()));
-        references +=
-            be16(1) + be16(0xFFFF) + '\0' + be32(unsigned(data.size())).substr(1) + std::string(4, '\0');
-        data += be32(unsigned(bytes.size())) + bytes;
-    }
-    const std::string lists = typeList + references;
-    const std::string map = std::string(24, '\0') + be16(28) + be16(unsigned(28 + lists.size())) + lists;
-    return be32(16) + be32(unsigned(16 + data.size())) + be32(unsigned(data.size())) +
-           be32(unsigned(map.size())) + data + map;
-}
-
-std::string versData(const std::string& shortText) {
-    return "\x01\x20\x80\x00\x00\x00"s + char(shortText.size()) + shortText + "\x04long";
-}
-
-} // namespace
-
 TEST_F(InfoWindowTest, FinderPanelHidesFileOnlyFieldsForAFolderAndShowsThemForAFileAgain) {
     const Path dir = folder("dir");
     const Path plain = file("plain.txt", "12345");
