@@ -3,6 +3,7 @@
 #include "InfoWindowTestFixture.h"
 
 #include "App/ApplicationEvents.h"
+#include "App/GlobalCommands.h"
 #include "InfoWindow/BasicInformationPanel.h"
 
 #include <QComboBox>
@@ -74,4 +75,17 @@ TEST_F(InfoWindowTest, EveryTaggedControlNamesAnEditableField) {
         ASSERT_TRUE(widget);
         EXPECT_EQ(fieldOfTag(widget), field) << name;
     }
+}
+
+TEST_F(InfoWindowTest, TheFileInfoCommandOpensOneWindowHoldingAllItems) {
+    const Path a = file("a.txt");
+    const Path b = file("b.txt");
+    delegate->reactor->dispatch(GlobalCommands::fileInfo(std::vector<Path>{a, b}));
+    ASSERT_TRUE(waitUntil([&] { return delegate->reactor->state().activeWindows.size() == 1; }));
+    const auto controller =
+        std::dynamic_pointer_cast<InfoWindow>(*delegate->reactor->state().activeWindows.begin());
+    ASSERT_TRUE(controller);
+    EXPECT_EQ(controller->core->state().paths, (std::vector<Path>{a, b}));
+    EXPECT_EQ(controller->core->state().displayed, 0);
+    EXPECT_TRUE(controller->window()->isVisible());
 }
