@@ -2,6 +2,7 @@
 #include "App/AppDelegate.h"
 #include "App/ApplicationWindow.h"
 #include "FindWindow/FindWindowMakers.h"
+#include "InfoWindow/InfoWindowMakers.h"
 #include "ListWindow/ListWindowMakers.h"
 #include "MainMenu/MainMenuActions.h"
 #include "Platform/Locale.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     // Linux has no menu bar outside windows, so closing the last window ends the application.
     QApplication::setQuitOnLastWindowClosed(true);
     MainMenu::install();
+    installInfoWindowMakers();
     installListWindowMakers();
     installFindWindowMakers();
     Platform::quitOnTerminationSignals();
