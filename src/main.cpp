@@ -1,6 +1,9 @@
 // Process entry: start-up, the application's event loop, termination.
 #include "App/AppDelegate.h"
 #include "App/ApplicationWindow.h"
+#include "FindWindow/FindWindowMakers.h"
+#include "InfoWindow/InfoWindowMakers.h"
+#include "ListWindow/ListWindowMakers.h"
 #include "MainMenu/MainMenuActions.h"
 #include "Platform/Locale.h"
 #include "Platform/Log.h"
@@ -16,6 +19,9 @@ int main(int argc, char** argv) {
     // Linux has no menu bar outside windows, so closing the last window ends the application.
     QApplication::setQuitOnLastWindowClosed(true);
     MainMenu::install();
+    installInfoWindowMakers();
+    installListWindowMakers();
+    installFindWindowMakers();
     Platform::quitOnTerminationSignals();
     Platform::adoptSystemLocale();
 

@@ -39,7 +39,7 @@ void onMain(std::function<void()> work) {
 
 // Nothing when the name is one path component the file system takes; else why not. An identity rule
 // checks it, so that every rename in the program follows the one single-name rule.
-std::optional<Error> singleNameProblem(const std::string& name) {
+std::optional<Error> newNameProblem(const std::string& name) {
     const BasicRenamingStrategy identity;
     auto checked = identity.apply(name);
     if (!checked) {
@@ -180,7 +180,7 @@ void ListWindow::ChangeCaseFormat::run(const StoreState& state, AnyStore& store)
             continue;
         }
         const std::string name = extension.empty() ? *converted : *converted + "." + extension;
-        if (auto problem = singleNameProblem(name)) {
+        if (auto problem = newNameProblem(name)) {
             logWarning("failed to change item name: {} -> {}. error={}", item, *converted, *problem);
             continue;
         }
@@ -227,7 +227,7 @@ void ListWindow::RenameItems::run(const StoreState& state, AnyStore& store) cons
                     std::optional<Error> problem;
                     if (!name) {
                         problem = name.error();
-                    } else if (auto bad = singleNameProblem(*name)) {
+                    } else if (auto bad = newNameProblem(*name)) {
                         problem = bad;
                     } else {
                         const Path destination = renamed(*folder, *name);

@@ -45,9 +45,7 @@ AnyStore* applicationStore() {
 FolderPeekSources FolderPeekSources::system() {
     FolderPeekSources s;
     s.volumes = [] { return Platform::mountedVolumes(); };
-    s.volumeName = [](const std::string& mountPoint) {
-        return FileSystems::default_().volumeName(Path(FileSystems::default_(), mountPoint));
-    };
+    s.volumeName = [](const std::string& mountPoint) { return Platform::mountedVolumeName(mountPoint); };
     s.home = [] { return Platform::homeFolder(); };
     s.loginName = [] { return Platform::loginName(); };
     s.folders = [] { return Platform::searchPathFolders(Platform::SearchPathEnvironment::current()); };
@@ -71,7 +69,8 @@ ListMenu* ListMenu::attach(QMenu* listMenu, FolderPeekSources sources) {
         return item;
     };
     add("New List", &ListMenu::newListWindow)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    add("Open List...", static_cast<void (ListMenu::*)()>(nullptr));
+    // Never enabled, not even before the menu first opens.
+    add("Open List...", static_cast<void (ListMenu::*)()>(nullptr))->setEnabled(false);
     auto* folderPeek = listMenu->addMenu(QStringLiteral("FolderPeek™"));
     folderPeek->setObjectName("folderPeekMenu");
     QObject::connect(folderPeek, &QMenu::aboutToShow, lists,

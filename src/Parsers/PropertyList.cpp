@@ -1,5 +1,6 @@
 // The text-form property-list reader and the one-line description of a value.
 #include "Parsers/PropertyList.h"
+#include "Parsers/TextBytes.h"
 
 #include "Parsers/MacRoman.h"
 
@@ -20,19 +21,6 @@ namespace {
 bool isUnquotedCharacter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
            c == '$' || c == '/' || c == ':' || c == '.' || c == '-' || c == '+';
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 class TextReader {
@@ -166,7 +154,7 @@ private:
                 }
                 return PlistValue{std::move(data)};
             }
-            const int digit = hexDigit(c);
+            const int digit = hexDigitValue(c);
             if (digit < 0) {
                 return std::nullopt;
             }
@@ -225,8 +213,8 @@ private:
             if (e == 'U') {
                 char16_t unit = 0;
                 int digits = 0;
-                while (digits < 4 && m_at < m_text.size() && hexDigit(m_text[m_at]) >= 0) {
-                    unit = static_cast<char16_t>((unit << 4) | hexDigit(m_text[m_at++]));
+                while (digits < 4 && m_at < m_text.size() && hexDigitValue(m_text[m_at]) >= 0) {
+                    unit = static_cast<char16_t>((unit << 4) | hexDigitValue(m_text[m_at++]));
                     ++digits;
                 }
                 if (digits == 0) {

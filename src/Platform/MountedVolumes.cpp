@@ -52,4 +52,15 @@ std::vector<std::string> mountedVolumes(const std::string& mountInfoFile) {
     return mountedVolumes(readMountInfo(mountInfoFile));
 }
 
+std::optional<std::string> mountedVolumeName(const std::string& mountPoint, const std::string& mountInfoFile,
+                                             const std::string& labelFolder) {
+    const std::vector<MountEntry> entries = readMountInfo(mountInfoFile);
+    const auto last =
+        std::ranges::find(entries.rbegin(), entries.rend(), mountPoint, &MountEntry::mountPoint);
+    if (last == entries.rend()) {
+        return std::nullopt;
+    }
+    return volumeName(*last, labelFolder);
+}
+
 } // namespace Platform

@@ -4,6 +4,7 @@
 
 #include "Platform/Volumes.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,5 +15,11 @@ namespace Platform {
 // /sys, /dev and /run (except /run/media) and pseudo file-system types. Network mounts stay.
 std::vector<std::string> mountedVolumes(const std::vector<MountEntry>& entries);
 std::vector<std::string> mountedVolumes(const std::string& mountInfoFile = "/proc/self/mountinfo");
+
+// The name of the volume mounted at the mount point, from the mount table and the label links alone, so
+// that a network mount that does not answer holds nothing up; nothing when no volume is mounted there.
+std::optional<std::string> mountedVolumeName(const std::string& mountPoint,
+                                             const std::string& mountInfoFile = "/proc/self/mountinfo",
+                                             const std::string& labelFolder = "/dev/disk/by-label");
 
 } // namespace Platform

@@ -69,6 +69,15 @@ std::expected<void, Error> trashSubfolders(const std::string& trash) {
 
 // The highest folder above the item (after resolving the item's folder) on the item's device.
 std::expected<std::string, Error> topdirOf(const std::string& realFolder, dev_t device) {
+    struct ::stat folder {};
+    if (::stat(realFolder.c_str(), &folder) != 0) {
+        return std::unexpected(Error::posix(errno));
+    }
+    // The item is itself mounted there: no rename can move it, and no trash may be made for it on the
+    // volume it is mounted on.
+    if (folder.st_dev != device) {
+        return std::unexpected(Error::posix(EBUSY, "a mount point cannot be moved to the trash"));
+    }
     std::string topdir = realFolder;
     while (topdir != "/") {
         const std::string up = parentOf(topdir);

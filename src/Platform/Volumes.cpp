@@ -1,5 +1,6 @@
 // Volume names from /proc/self/mountinfo and the /dev/disk/by-label links.
 #include "Platform/Volumes.h"
+#include "Parsers/TextBytes.h"
 
 #include "Platform/Files.h"
 
@@ -13,19 +14,6 @@
 
 namespace Platform {
 namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 
 // mountinfo writes space, tab, newline and backslash as \ooo.
 std::string decodeOctal(const std::string& field) {
@@ -51,8 +39,8 @@ std::string decodeHexEscapes(const std::string& name) {
     std::string out;
     for (std::size_t i = 0; i < name.size(); ++i) {
         if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x') {
-            const int high = hexValue(name[i + 2]);
-            const int low = hexValue(name[i + 3]);
+            const int high = hexDigitValue(name[i + 2]);
+            const int low = hexDigitValue(name[i + 3]);
             if (high >= 0 && low >= 0) {
                 out += char(high * 16 + low);
                 i += 3;
@@ -205,18 +193,22 @@ std::optional<std::string> volumeName(const std::string& path, const std::string
     if (!mount) {
         return std::nullopt;
     }
-    if (auto label = labelOf(*mount, labelFolder); label && !label->empty()) {
+    return volumeName(*mount, labelFolder);
+}
+
+std::optional<std::string> volumeName(const MountEntry& mount, const std::string& labelFolder) {
+    if (auto label = labelOf(mount, labelFolder); label && !label->empty()) {
         return label;
     }
-    if (mount->mountPoint != "/") {
-        const std::size_t slash = mount->mountPoint.rfind('/');
-        std::string last = mount->mountPoint.substr(slash + 1);
+    if (mount.mountPoint != "/") {
+        const std::size_t slash = mount.mountPoint.rfind('/');
+        std::string last = mount.mountPoint.substr(slash + 1);
         if (!last.empty()) {
             return last;
         }
     }
-    const std::size_t slash = mount->source.rfind('/');
-    std::string base = slash == std::string::npos ? mount->source : mount->source.substr(slash + 1);
+    const std::size_t slash = mount.source.rfind('/');
+    std::string base = slash == std::string::npos ? mount.source : mount.source.substr(slash + 1);
     if (base.empty()) {
         return std::nullopt;
     }

@@ -29,5 +29,9 @@ std::optional<MountEntry> mountContaining(const std::string& path,
 std::optional<std::string> volumeName(const std::string& path,
                                       const std::string& mountInfoFile = "/proc/self/mountinfo",
                                       const std::string& labelFolder = "/dev/disk/by-label");
+// The same name for a mount-table entry, read from the table and the label links alone: the mounted file
+// system itself is not touched.
+std::optional<std::string> volumeName(const MountEntry& mount,
+                                      const std::string& labelFolder = "/dev/disk/by-label");
 
 } // namespace Platform

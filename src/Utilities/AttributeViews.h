@@ -24,9 +24,15 @@ struct FilePermissions {
         globalRead, globalWrite, globalExecute, none;
 
     constexpr int mask() const { return rawValue; }
-    constexpr bool contains(FilePermissions other) const { return (rawValue & other.rawValue) == other.rawValue; }
-    constexpr FilePermissions operator|(FilePermissions other) const { return FilePermissions(rawValue | other.rawValue); }
-    constexpr FilePermissions operator&(FilePermissions other) const { return FilePermissions(rawValue & other.rawValue); }
+    constexpr bool contains(FilePermissions other) const {
+        return (rawValue & other.rawValue) == other.rawValue;
+    }
+    constexpr FilePermissions operator|(FilePermissions other) const {
+        return FilePermissions(rawValue | other.rawValue);
+    }
+    constexpr FilePermissions operator&(FilePermissions other) const {
+        return FilePermissions(rawValue & other.rawValue);
+    }
     constexpr bool operator==(const FilePermissions&) const = default;
 };
 
@@ -92,7 +98,7 @@ class AppleAttributeView : public virtual FileAttributeView {
 public:
     // Read from disk at every access, like every property below marked so.
     virtual std::optional<std::string> comments() const = 0; // from disk
-    virtual bool isStationary() const = 0;                    // from disk
+    virtual bool isStationary() const = 0;                   // from disk
     virtual IconName icon() const = 0;
     virtual std::optional<std::string> creatorCode() const = 0;
     virtual std::optional<std::string> typeCode() const = 0;
@@ -112,4 +118,6 @@ public:
     virtual std::optional<std::string> extendedAttribute(std::string_view name) const = 0;
 };
 
-class FullAttributeView : public AppleAttributeView, public BasicAttributeView, public PosixFileAttributeView {};
+class FullAttributeView : public AppleAttributeView,
+                          public BasicAttributeView,
+                          public PosixFileAttributeView {};

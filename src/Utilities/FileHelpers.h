@@ -31,7 +31,7 @@ public:
     // Nothing when the item has no comment or it cannot be read.
     static std::optional<std::string> comment(const Path& path);
     // Writes the comment, or removes it when there is no text. Reports nothing. A text that cannot be
-    // stored (not UTF-8) leaves the existing comment alone rather than removing it.
+    // stored (not UTF-8, or holding a NUL) leaves the existing comment alone rather than removing it.
     static void setComment(const Path& path, const std::optional<std::string>& text);
     // The first of alias, package, symbolic link, directory that the full view says; else regular (also
     // for an item that cannot be read).

@@ -10,7 +10,8 @@ inline constexpr const char* FinderCommentPropertyName = "com.apple.metadata:kMD
 
 // The comment in the attribute's bytes: a property list of any form whose top object is a string.
 std::optional<std::string> finderCommentFromBytes(std::string_view bytes);
-// The attribute's bytes for a comment; nothing when the text is not UTF-8 and so cannot be stored.
+// The attribute's bytes for a comment; nothing when the text is not UTF-8 or holds a NUL and so cannot be
+// stored whole.
 std::optional<std::string> finderCommentBytes(const std::string& comment);
 
 // The comment of the item at the path (links followed); nothing when there is none or it cannot be read.

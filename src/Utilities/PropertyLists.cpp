@@ -127,11 +127,16 @@ std::optional<PlistValue> fromNode(plist_t node, std::size_t depth) {
 
 PlistPtr toNode(const PlistValue& value, std::size_t depth);
 
+bool storable(const std::string& text) {
+    return isValidUtf8(text) && text.find('\0') == std::string::npos;
+}
+
 struct NodeMaker {
     std::size_t depth;
     PlistPtr operator()(const std::string& s) const {
-        // libplist only ever gets valid UTF-8.
-        return isValidUtf8(s) ? PlistPtr(plist_new_string(s.c_str())) : nullptr;
+        // libplist only ever gets valid UTF-8, and takes texts up to their first NUL: one holding a NUL
+        // cannot be written whole.
+        return storable(s) ? PlistPtr(plist_new_string(s.c_str())) : nullptr;
     }
     PlistPtr operator()(std::int64_t n) const {
         return PlistPtr(plist_new_uint(static_cast<std::uint64_t>(n)));
@@ -164,7 +169,7 @@ struct NodeMaker {
         PlistPtr node(plist_new_dict());
         for (const auto& [key, item] : dictionary.entries) {
             PlistPtr child = toNode(item, depth + 1);
-            if (!child || !isValidUtf8(key)) {
+            if (!child || !storable(key)) {
                 return nullptr;
             }
             plist_dict_set_item(node.get(), key.c_str(), child.release());

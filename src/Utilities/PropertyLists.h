@@ -13,5 +13,6 @@
 // kPlistMaxInput, nest deeper than kPlistMaxDepth or hold text that is not UTF-8.
 std::optional<PlistValue> parsePropertyList(std::string_view bytes);
 
-// The binary form, version 00. Nothing when the value nests too deeply.
+// The binary form, version 00. Nothing when the value nests too deeply or holds a text (or key) that is
+// not UTF-8 or holds a NUL, which could not be written whole.
 std::optional<std::string> binaryPropertyList(const PlistValue& value);

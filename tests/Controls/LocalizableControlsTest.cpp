@@ -154,11 +154,12 @@ TEST(ImmutableButton, noClickOrKeyTogglesIt) {
     box->setFocus();
     QTest::keyClick(box, Qt::Key_Space);
     QTest::keyClick(&window, Qt::Key_A, Qt::AltModifier);
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_EQ(clicked.count(), 0);
     box->click();
     EXPECT_TRUE(box->isChecked());
     EXPECT_EQ(toggled.count(), 0);
     box->setChecked(false);
     EXPECT_FALSE(box->isChecked());
     EXPECT_EQ(toggled.count(), 1);
-    (void)clicked;
 }

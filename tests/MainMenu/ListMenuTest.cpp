@@ -160,6 +160,21 @@ TEST_F(ListMenuTest, folderPeekListsVolumesHomeAndWellKnownFolders) {
     EXPECT_THAT(chosen(home->actions()[0]), IsEmpty());
 }
 
+TEST_F(ListMenuTest, onlyTheVolumesAtExactlyHomeAndNetAreLeftOut) {
+    sources.volumes = [] {
+        return std::vector<std::string>{"/net", "/homework", "/home", "/network", "/home/me"};
+    };
+    sources.volumeName = [](const std::string& mountPoint) -> std::optional<std::string> {
+        return mountPoint;
+    };
+    QMenu listMenu;
+    ListMenu::attach(&listMenu, sources);
+    QMenu* folderPeek = openFolderPeek(listMenu);
+    const auto all = titles(folderPeek);
+    EXPECT_THAT(std::vector(all.begin(), std::ranges::find(all, "---")),
+                ElementsAre("/home/me", "/homework", "/network"));
+}
+
 TEST_F(ListMenuTest, eachEntryOpensOneListOfTheRightItems) {
     QMenu listMenu;
     ListMenu::attach(&listMenu, sources);
@@ -203,6 +218,7 @@ TEST_F(ListMenuTest, validationOfTheListMenusItems) {
     const auto actions = listMenu.actions();
     ASSERT_EQ(titles(&listMenu), (std::vector<std::string>{"New List", "Open List...", "FolderPeek™", "---",
                                                            "Add to List...", "Remove from List"}));
+    EXPECT_FALSE(actions[1]->isEnabled());
     Q_EMIT listMenu.aboutToShow();
     std::vector<bool> enabled;
     for (QAction* a : actions) {

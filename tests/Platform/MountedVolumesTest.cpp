@@ -1,10 +1,13 @@
-// Which mount-table entries are volumes.
+// Which mount-table entries are volumes, and their names.
 #include "Platform/MountedVolumes.h"
 
 #include "Support/TestEnvironment.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
 
 using ::testing::ElementsAre;
 
@@ -33,4 +36,31 @@ TEST(MountedVolumes, keepsRealVolumesInTableOrder) {
 TEST(MountedVolumes, anUnreadableTableGivesNone) {
     TestEnvironment e;
     EXPECT_TRUE(Platform::mountedVolumes(e.path("missing")).empty());
+}
+
+TEST(MountedVolumes, namesComeFromTheTableAndLabelsWithoutTouchingTheMount) {
+    TestEnvironment e;
+    std::filesystem::create_directories(e.path("dev"));
+    writeFile(e.path("dev/sdz1"), "");
+    std::filesystem::create_directories(e.path("by-label"));
+    ASSERT_EQ(::symlink("../dev/sdz1", e.path("by-label/My\\x20Disk").c_str()), 0);
+    // None of these mount points exists: a name that needed them could not be given.
+    const std::string stick = e.path("absent/stick");
+    const std::string share = e.path("absent/share");
+    writeFile(e.path("mountinfo"), "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                                   "40 22 8:33 / " +
+                                       stick + " rw - vfat " + e.path("dev/sdz1") +
+                                       " rw\n"
+                                       "41 22 0:41 / " +
+                                       share +
+                                       " rw - nfs4 server:/old rw\n"
+                                       "42 22 0:42 / " +
+                                       share + " rw - nfs4 server:/export rw\n");
+    const auto name = [&](const std::string& mountPoint) {
+        return Platform::mountedVolumeName(mountPoint, e.path("mountinfo"), e.path("by-label"));
+    };
+    EXPECT_EQ(name(stick), "My Disk");
+    EXPECT_EQ(name(share), "share");
+    EXPECT_EQ(name("/"), "sda1");
+    EXPECT_FALSE(name(e.path("absent")));
 }

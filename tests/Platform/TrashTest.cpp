@@ -140,3 +140,29 @@ TEST(Trash, aVolumeTrashRecordsThePathBelowTheVolumesTopFolder) {
     EXPECT_EQ(readFile(e.path("elsewhere")), "x");
     EXPECT_FALSE(fs::exists(trash->folder + "/info/elsewhere.trashinfo"));
 }
+
+TEST(Trash, aMountPointIsRefusedAndNoTrashIsMadeAboveIt) {
+    TestEnvironment e;
+    // /dev/shm and /dev/pts are mounts on /dev in most systems; the first that is one serves.
+    std::string mountPoint;
+    for (const char* candidate : {"/dev/shm", "/dev/pts"}) {
+        struct ::stat item {
+        }, parent{};
+        if (::lstat(candidate, &item) == 0 && ::stat("/dev", &parent) == 0 && item.st_dev != parent.st_dev) {
+            mountPoint = candidate;
+            break;
+        }
+    }
+    if (mountPoint.empty()) {
+        GTEST_SKIP() << "no mount point under /dev to try";
+    }
+    const std::string stray = "/dev/.Trash-" + std::to_string(::geteuid());
+    if (fs::exists(stray)) {
+        GTEST_SKIP() << stray << " already exists";
+    }
+    auto moved = Platform::moveToTrash(mountPoint);
+    ASSERT_FALSE(moved);
+    EXPECT_EQ(moved.error().code, EBUSY);
+    EXPECT_FALSE(fs::exists(stray));
+    EXPECT_TRUE(fs::is_directory(mountPoint));
+}

@@ -260,6 +260,9 @@ TEST_F(AttributeWriters, FinderWriterComments) {
     EXPECT_THROW(fs().updateFinderAttributes(Path(file), values), ErrorException);
     EXPECT_EQ(Files::comment(Path(file)), "Grüße\nzwei");
     EXPECT_FALSE(finderInfoOf(file));
+    values.setComments("cut\0short"s);
+    EXPECT_THROW(fs().updateFinderAttributes(Path(file), values), ErrorException);
+    EXPECT_EQ(Files::comment(Path(file)), "Grüße\nzwei");
 
     values.setComments(std::nullopt);
     values.setTypeCode(std::nullopt);

@@ -50,6 +50,8 @@ TEST(FileHelpers, CommentsRoundTripInBinaryAndXmlForm) {
     Files::setComment(item, "kept"s);
     Files::setComment(item, "not UTF-8 \xC3"s);
     EXPECT_EQ(Files::comment(item), "kept");
+    Files::setComment(item, "cut\0short"s);
+    EXPECT_EQ(Files::comment(item), "kept");
     Files::setComment(item, std::nullopt);
     EXPECT_FALSE(hasRaw(path));
 

@@ -51,6 +51,11 @@ TEST(PropertyLists, BinaryRoundTrip) {
     EXPECT_EQ(described(*bytes), plistDescription(value));
 
     EXPECT_FALSE(binaryPropertyList(PlistValue{"not UTF-8 \xFF"s}));
+    // A NUL would cut the text short: refused rather than written in part.
+    EXPECT_FALSE(binaryPropertyList(PlistValue{"before\0after"s}));
+    PlistDictionary nulKey;
+    nulKey.entries.push_back({"a\0b"s, PlistValue{"x"s}});
+    EXPECT_FALSE(binaryPropertyList(PlistValue{nulKey}));
 }
 
 TEST(PropertyLists, EveryFormIsRead) {

@@ -19,6 +19,8 @@ std::unexpected<Error> failure(BasicRenamingStrategy::FailureCode code, std::str
     return std::unexpected(Error{"renaming", code, std::move(text)});
 }
 
+} // namespace
+
 // A rule must never move an item into another folder or onto a name the file system refuses.
 std::optional<std::string> singleNameProblem(const std::string& name) {
     if (name.empty()) {
@@ -39,6 +41,8 @@ std::optional<std::string> singleNameProblem(const std::string& name) {
     return std::nullopt;
 }
 
+namespace {
+
 // The base as bytes when nothing matched, so untouched text keeps its exact bytes.
 std::expected<std::string, Error> replaceIn(const std::string& base, const icu::RegexPattern& pattern,
                                             const std::string& template_, ReplacementMode mode) {
@@ -54,7 +58,7 @@ std::expected<std::string, Error> replaceIn(const std::string& base, const icu::
 std::string withoutCharacters(const std::string& text, const std::set<std::string>& composedCharacters) {
     std::string out;
     for (const auto& c : UnicodeText::characters(text)) {
-        if (!composedCharacters.contains(UnicodeText::nfc(c))) {
+        if (!composedCharacters.contains(nfc(c))) {
             out += c;
         }
     }
@@ -62,10 +66,10 @@ std::string withoutCharacters(const std::string& text, const std::set<std::strin
 }
 
 std::string withCharacterReplaced(const std::string& text, const std::string& find, const std::string& by) {
-    const std::string key = UnicodeText::nfc(find);
+    const std::string key = nfc(find);
     std::string out;
     for (const auto& c : UnicodeText::characters(text)) {
-        out += UnicodeText::nfc(c) == key ? by : c;
+        out += nfc(c) == key ? by : c;
     }
     return out;
 }
@@ -98,7 +102,7 @@ std::expected<std::string, Error> changedBase(const NameModification& modificati
     if (auto* deletion = std::get_if<M::DeleteCharacters>(&modification.value)) {
         std::set<std::string> composed;
         for (const auto& c : deletion->characters) {
-            composed.insert(UnicodeText::nfc(c));
+            composed.insert(nfc(c));
         }
         return withoutCharacters(base, composed);
     }
@@ -139,7 +143,7 @@ bool BasicRenamingStrategy::validate() const {
 }
 
 std::expected<std::string, Error> BasicRenamingStrategy::apply(const std::string& fileName) const {
-    if (!UnicodeText::isValidUtf8(fileName)) {
+    if (!isValidUtf8(fileName)) {
         return failure(nameNotUtf8, "the name is not valid UTF-8");
     }
 

@@ -28,3 +28,7 @@ public:
     // past its time limit, and a result that is not a single valid name.
     std::expected<std::string, Error> apply(const std::string& name) const override;
 };
+
+// Why `name` cannot be the new name of an item (empty, "." or "..", a "/" or NUL, over 255 bytes), or
+// nothing when it is one path component the file system can take.
+std::optional<std::string> singleNameProblem(const std::string& name);

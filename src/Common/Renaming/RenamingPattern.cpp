@@ -81,7 +81,7 @@ void appendExpanded(icu::UnicodeString& out, const icu::UnicodeString& template_
 
 std::expected<std::shared_ptr<const icu::RegexPattern>, Error> compile(std::string_view pattern,
                                                                        bool caseSensitive) {
-    if (!UnicodeText::isValidUtf8(pattern)) {
+    if (!isValidUtf8(pattern)) {
         return std::unexpected(Error{"icu", int(U_INVALID_CHAR_FOUND), "the pattern is not valid UTF-8"});
     }
     UErrorCode status = U_ZERO_ERROR;

@@ -41,45 +41,6 @@ std::vector<std::size_t> characterBoundaries(std::string_view utf8) {
 
 } // namespace
 
-bool isValidUtf8(std::string_view bytes) {
-    std::size_t i = 0;
-    const std::size_t n = bytes.size();
-    while (i < n) {
-        const unsigned char c = static_cast<unsigned char>(bytes[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length;
-        char32_t min;
-        char32_t value;
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2, min = 0x80, value = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3, min = 0x800, value = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4, min = 0x10000, value = c & 0x07;
-        } else {
-            return false;
-        }
-        if (n - i < length) {
-            return false;
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            const unsigned char t = static_cast<unsigned char>(bytes[i + k]);
-            if ((t & 0xC0) != 0x80) {
-                return false;
-            }
-            value = (value << 6) | (t & 0x3F);
-        }
-        if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
 icu::UnicodeString toUnicode(std::string_view utf8) {
     return icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), int32_t(utf8.size())));
 }
@@ -110,16 +71,6 @@ std::string_view firstCharacters(std::string_view utf8, std::size_t count) {
         return utf8;
     }
     return utf8.substr(0, boundaries[count]);
-}
-
-std::string nfc(std::string_view utf8) {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
-    if (U_FAILURE(status)) {
-        return std::string(utf8);
-    }
-    const icu::UnicodeString composed = normalizer->normalize(toUnicode(utf8), status);
-    return U_SUCCESS(status) ? toUtf8(composed) : std::string(utf8);
 }
 
 } // namespace UnicodeText

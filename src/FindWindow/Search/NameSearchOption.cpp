@@ -2,7 +2,7 @@
 // and the locale's lower case for prefixes, suffixes and equality.
 #include "FindWindow/Search/NameSearchOption.h"
 
-#include "FindWindow/Search/NameText.h"
+#include "Parsers/TextBytes.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
@@ -165,7 +165,7 @@ struct NameMatcher::Impl {
             Term prepared;
             prepared.text = inForm(normalized(unicode(term)), form, turkic, locale);
             // Turkic case mapping turns ASCII "I" into non-ASCII letters, so only the slow path knows.
-            if (NameText::isAscii(term) && (form == Form::exact || !turkic)) {
+            if (isAscii(term) && (form == Form::exact || !turkic)) {
                 prepared.ascii = term;
                 if (form != Form::exact) {
                     lowerAscii(prepared.ascii);
@@ -179,7 +179,7 @@ struct NameMatcher::Impl {
 
     // An ASCII name without CR: NFC is the identity and every byte is one user-perceived character.
     bool fast(std::string_view name) const {
-        return asciiTerms && NameText::isAscii(name) && name.find('\r') == std::string_view::npos;
+        return asciiTerms && isAscii(name) && name.find('\r') == std::string_view::npos;
     }
 
     bool testFast(std::string_view name) const {
@@ -249,7 +249,7 @@ struct NameMatcher::Impl {
         if (length == 0) {
             return true;
         }
-        if (NameText::isAscii(name) && name.find('\r') == std::string_view::npos) {
+        if (isAscii(name) && name.find('\r') == std::string_view::npos) {
             return name.size() >= length;
         }
         const icu::UnicodeString text = normalized(unicode(name));
@@ -272,7 +272,7 @@ struct NameMatcher::Impl {
         if (!pattern) {
             return Result::noMatch;
         }
-        const icu::UnicodeString text = NameText::isAscii(name) ? unicode(name) : normalized(unicode(name));
+        const icu::UnicodeString text = isAscii(name) ? unicode(name) : normalized(unicode(name));
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(text, status));
         if (U_FAILURE(status) || !matcher) {

@@ -1,7 +1,7 @@
 // The search loop and the per-entry tests, in their order.
 #include "FindWindow/Search/SearchEngine.h"
 
-#include "FindWindow/Search/NameText.h"
+#include "Parsers/TextBytes.h"
 #include "FindWindow/Search/SearchOutput.h"
 #include "Parsers/FinderInfo.h"
 #include "Platform/Log.h"
@@ -49,12 +49,12 @@ public:
             m_name.emplace(criteria.name->options, !criteria.name->caseSensitive);
         }
         if (criteria.extension) {
-            m_extension = NameText::nfc(criteria.extension->value);
+            m_extension = nfc(criteria.extension->value);
         }
     }
 
     bool namePasses(std::string_view name) const {
-        if (!NameText::isValidUtf8(name)) {
+        if (!isValidUtf8(name)) {
             return false;
         }
         if (m_name) {
@@ -67,8 +67,8 @@ public:
         }
         if (m_criteria.extension) {
             const std::string_view extension = pathExtension(name);
-            const bool equal = NameText::isAscii(extension) ? extension == m_extension
-                                                            : NameText::nfc(extension) == m_extension;
+            const bool equal = isAscii(extension) ? extension == m_extension
+                                                            : nfc(extension) == m_extension;
             if (equal == m_criteria.extension->negate) {
                 return false;
             }

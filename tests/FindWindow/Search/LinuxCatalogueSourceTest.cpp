@@ -334,3 +334,83 @@ TEST(LinuxCatalogueSource, ListsAFolderOnAnotherDeviceWithoutOpeningIt) {
     EXPECT_TRUE(found.count("/dev/pts/"));
     EXPECT_FALSE(found.count("/dev/pts/ptmx"));
 }
+
+namespace {
+
+// The descriptors of this process that point into `folder`, each with whether it closes on exec.
+std::vector<std::pair<std::string, bool>> descriptorsInto(const std::string& folder) {
+    std::vector<std::pair<std::string, bool>> found;
+    for (const auto& link : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(link.path(), error).string();
+        if (!error && (target == folder || target.starts_with(folder + "/"))) {
+            const int fd = std::stoi(link.path().filename().string());
+            found.emplace_back(target, (::fcntl(fd, F_GETFD) & FD_CLOEXEC) != 0);
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+TEST(LinuxCatalogueSource, HoldsFolderDescriptorsCloseOnExecAndClosesThemAllWhenCancelled) {
+    TestEnvironment environment;
+    const Tree r(environment.path("r"));
+    for (int folder = 0; folder < 40; ++folder) {
+        for (int sub = 0; sub < 5; ++sub) {
+            for (int i = 0; i < 20; ++i) {
+                r.file("f" + std::to_string(folder) + "/s" + std::to_string(sub) + "/" + std::to_string(i));
+            }
+        }
+    }
+    const std::string root = std::filesystem::canonical(r.root).string();
+    ASSERT_TRUE(descriptorsInto(root).empty());
+
+    // Tiny limits: the walkers fill the queue and wait for room, holding folders open, when the
+    // consumer cancels.
+    std::shared_ptr<SearchOperation> operation;
+    std::vector<std::pair<std::string, bool>> heldDuringSearch;
+    operation = executeSearch(
+        root, withContents(),
+        [&](SearchOperation::Batch) {
+            heldDuringSearch = descriptorsInto(root);
+            operation->cancel();
+        },
+        linuxSource({5, std::chrono::milliseconds(2000), 4, 8}));
+    std::atomic<int> completions = 0;
+    operation->setCompletionHandler([&] {
+        // The walkers are joined before the completion, so nothing of theirs is open any more.
+        EXPECT_TRUE(descriptorsInto(root).empty());
+        ++completions;
+    });
+    operation->enqueue();
+    operation->waitUntilFinished();
+    EXPECT_EQ(completions, 1);
+    EXPECT_FALSE(heldDuringSearch.empty());
+    for (const auto& [target, closesOnExec] : heldDuringSearch) {
+        EXPECT_TRUE(closesOnExec) << target;
+    }
+
+    const auto whole = runSearch(root, withContents());
+    EXPECT_EQ(whole.paths().size(), 1u + 40 + 40 * 5 + 40 * 5 * 20);
+    EXPECT_TRUE(descriptorsInto(root).empty());
+}
+
+TEST(LinuxCatalogueSource, ARootThroughALinkIsWalkedAndAnInvisibleRootIsPrunedLikeAnyFolder) {
+    TestEnvironment environment;
+    const Tree real(environment.path("real"));
+    real.file("a.txt");
+    real.file("sub/b.txt");
+    const std::string link = environment.path("link");
+    std::filesystem::create_directory_symlink(real.root, link);
+    EXPECT_EQ(runSearch(link, withContents()).paths(),
+              (std::set<std::string>{link + "/", link + "/a.txt", link + "/sub/", link + "/sub/b.txt"}));
+
+    const Tree dot(environment.path(".dot"));
+    dot.file("inner.txt");
+    EXPECT_EQ(runSearch(dot.root, withContents()).paths(), dot.paths({"", "inner.txt"}));
+    OutputCapture output;
+    SearchDescriptor visible = withContents();
+    visible.invisible = false;
+    EXPECT_TRUE(runSearch(dot.root, visible).paths().empty());
+}

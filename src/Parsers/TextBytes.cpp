@@ -1,13 +1,11 @@
-// UTF-8 checks and normal forms of names.
-#include "FindWindow/Search/NameText.h"
+// Byte-level text checks.
+#include "Parsers/TextBytes.h"
 
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
 #include <cstdint>
 #include <cstring>
-
-namespace NameText {
 
 bool isAscii(std::string_view bytes) {
     const char* p = bytes.data();
@@ -74,6 +72,37 @@ bool isValidUtf8(std::string_view bytes) {
     return true;
 }
 
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
 std::string nfc(std::string_view utf8) {
     if (isAscii(utf8)) {
         return std::string(utf8);
@@ -87,5 +116,3 @@ std::string nfc(std::string_view utf8) {
     (U_SUCCESS(status) ? normal : text).toUTF8String(out);
     return out;
 }
-
-} // namespace NameText

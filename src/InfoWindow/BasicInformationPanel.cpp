@@ -1,0 +1,310 @@
+// The basic information panel and the helpers the panels share.
+#include "InfoWindow/BasicInformationPanel.h"
+
+#include "Controls/Localizable.h"
+#include "Formatters/FileSizeFormatter.h"
+#include "InfoWindow/InfoWindowCommands.h"
+#include "Platform/Log.h"
+#include "Platform/Threads.h"
+#include "Utilities/FileHelpers.h"
+#include "Utilities/FileSizeCache.h"
+#include "Utilities/FileSystem.h"
+
+#include <QApplication>
+#include <QStandardItemModel>
+#include <QStyle>
+#include <QVariant>
+
+Q_DECLARE_METATYPE(Date)
+
+std::optional<EditableField> fieldOfTag(const QObject* control) {
+    if (!control) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const int tag = control->property("tag").toInt(&ok);
+    return ok ? editableField(tag) : std::nullopt;
+}
+
+bool hasPendingEdit(const InfoWindowState& state, EditableField field) {
+    return state.changes.contains(field);
+}
+
+void setMarkerVisible(QWidget* marker, bool visible) {
+    if (marker) {
+        marker->setVisible(visible);
+    }
+}
+
+QIcon iconImage(const IconName& name) {
+    if (name.themeName == "VantrelIcon") {
+        const QIcon own(QStringLiteral(":/VantrelIcon.png"));
+        if (!own.availableSizes().isEmpty()) {
+            return own;
+        }
+    }
+    QStyle::StandardPixmap standard = QStyle::SP_FileIcon;
+    switch (name.fallback) {
+    case IconFallback::folder:
+        standard = QStyle::SP_DirIcon;
+        break;
+    case IconFallback::drive:
+        standard = QStyle::SP_DriveHDIcon;
+        break;
+    case IconFallback::trash:
+        standard = QStyle::SP_TrashIcon;
+        break;
+    case IconFallback::file:
+        break;
+    }
+    for (const auto& themeName : {name.themeName, name.genericThemeName}) {
+        if (themeName.empty()) {
+            continue;
+        }
+        const QIcon themed = QIcon::fromTheme(QString::fromStdString(themeName));
+        if (!themed.isNull()) {
+            return themed;
+        }
+    }
+    return QApplication::style()->standardIcon(standard);
+}
+
+namespace {
+
+// What the date pop-ups' items stand for, besides dates.
+const QString kNow = QStringLiteral("now");
+const QString kSet = QStringLiteral("set");
+const QString kAdjust = QStringLiteral("adjust");
+const QString kNone = QStringLiteral("none");
+
+constexpr int kCurrentItem = 0;
+constexpr int kNowItem = 2;
+constexpr int kRelatedItem = 3;
+constexpr int kSetItem = 5;
+constexpr int kAdjustItem = 6;
+constexpr int kNoneItem = 7;
+
+QString dateText(const Date& date) {
+    return date.string(DateStyle::medium, DateStyle::medium);
+}
+
+// The layout marks a separator with the title "-".
+void makeSeparators(QComboBox* popup) {
+    auto* model = qobject_cast<QStandardItemModel*>(popup->model());
+    for (int i = 0; i < popup->count(); ++i) {
+        if (popup->itemText(i) == QLatin1String("-")) {
+            popup->setItemText(i, QString());
+            popup->setItemData(i, QStringLiteral("separator"), Qt::AccessibleDescriptionRole);
+            if (model) {
+                model->item(i)->setFlags(Qt::NoItemFlags);
+            }
+        }
+    }
+}
+
+void setItem(QComboBox* popup, int index, const QVariant& represented) {
+    if (index < popup->count()) {
+        popup->setItemData(index, represented);
+    }
+}
+
+} // namespace
+
+BasicInfoController::BasicInfoController() : m_sizeFormatter(std::make_unique<FileSizeFormatter>()) {}
+
+BasicInfoController::~BasicInfoController() = default;
+
+void BasicInfoController::connectControls() {
+    if (nameField) {
+        connect(nameField, &QLineEdit::editingFinished, this,
+                [this] { controlTextDidEndEditing(nameField); });
+    }
+    for (QComboBox* popup : {createdField.data(), modifiedField.data(), accessedField.data()}) {
+        if (!popup) {
+            continue;
+        }
+        makeSeparators(popup);
+        connect(popup, &QComboBox::activated, this, [this, popup] { onDateChanged(popup); });
+    }
+}
+
+void BasicInfoController::stateDidChange(const InfoWindowState& s) {
+    const auto shown = s.shownItem();
+    if (!shown) {
+        return;
+    }
+    const Path& p = *shown;
+    m_shown = p;
+    const FileSystem& fs = p.fileSystem();
+
+    if (window) {
+        window->setWindowTitle(p.displayName());
+    }
+
+    if (nameField) {
+        const auto pending = pendingValue<std::string>(s, EditableField::name);
+        const QString name = pending ? QString::fromStdString(*pending) : p.displayName();
+        if (nameField->text() != name) {
+            nameField->setText(name);
+        }
+    }
+    setMarkerVisible(nameModifiedMarker, hasPendingEdit(s, EditableField::name));
+
+    const auto finder = fs.finderAttributes(p);
+    if (kindLabel) {
+        const auto kind = finder ? finder->kind() : std::nullopt;
+        kindLabel->setText(kind ? QString::fromStdString(*kind) : Localizable::lookup("Unknown File Type"));
+    }
+
+    if (locationField) {
+        const Path folder = p.parent().value_or(fs.rootPath());
+        const auto volume = fs.volumeName(p);
+        locationField->setText(QString::fromUtf8(volume.value_or(std::string())) + folder.displayText());
+    }
+
+    if (iconButton) {
+        const IconName icon = finder ? finder->icon() : IconName{"", "", IconFallback::file};
+        iconButton->setPixmap(iconImage(icon).pixmap(64, 64));
+    }
+    setMarkerVisible(iconModifiedMarker, hasPendingEdit(s, EditableField::icon));
+
+    if (const auto dates = Files::dates(p)) {
+        const auto shownDate = [&](EditableField field, const std::optional<Date>& fileDate) {
+            const auto pending = pendingValue<Date>(s, field);
+            return pending ? std::optional<Date>(*pending) : fileDate;
+        };
+        const auto created = shownDate(EditableField::created, dates->creation);
+        const Date modified = *shownDate(EditableField::modified, dates->lastModified);
+        const Date accessed = *shownDate(EditableField::accessed, dates->lastAccessed);
+
+        if (createdField) {
+            if (!created) {
+                createdField->setItemText(kCurrentItem, QStringLiteral("No Created Date"));
+                createdField->setItemData(kCurrentItem, QVariant());
+                createdField->setCurrentIndex(kCurrentItem);
+                createdField->setEnabled(false);
+            } else {
+                createdField->setEnabled(true);
+                updateDateCombobox(createdField, *created, modified, QStringLiteral("Modified"));
+            }
+        }
+        if (modifiedField) {
+            updateDateCombobox(modifiedField, modified, created, QStringLiteral("Creation"));
+        }
+        if (accessedField) {
+            updateDateCombobox(accessedField, accessed, modified, QStringLiteral("Modified"));
+            setItem(accessedField, kNoneItem, kNone);
+        }
+    }
+    setMarkerVisible(createdModifiedMarker, hasPendingEdit(s, EditableField::created));
+    setMarkerVisible(modifiedModifiedMarker, hasPendingEdit(s, EditableField::modified));
+    setMarkerVisible(accessedModifiedMarker, hasPendingEdit(s, EditableField::accessed));
+
+    if (totalSizeField) {
+        if (const auto known = folderSizeCache().get(p)) {
+            showSize(*known);
+        } else {
+            totalSizeField->setText(Localizable::lookup("Calculating..."));
+            computeSize(p);
+        }
+    }
+
+    m_tokens.clear();
+    if (finder) {
+        for (const FinderTag& tag : finder->tags()) {
+            QString token = QString::fromStdString(tag.name);
+            if (tag.color) {
+                token += " (" + QString::fromStdString(tag.color->name) + ")";
+            }
+            m_tokens.append(token);
+        }
+    }
+    if (tagTokenField) {
+        tagTokenField->setText(m_tokens.join(QStringLiteral(", ")));
+    }
+}
+
+void BasicInfoController::updateDateCombobox(QComboBox* popup, const Date& date,
+                                             const std::optional<Date>& related, const QString& name) {
+    popup->setItemText(kCurrentItem, dateText(date));
+    popup->setItemData(kCurrentItem, QVariant::fromValue(date));
+    popup->setCurrentIndex(kCurrentItem);
+    setItem(popup, kNowItem, kNow);
+    if (kRelatedItem < popup->count()) {
+        if (related) {
+            popup->setItemText(kRelatedItem, "Copy from " + name + " Date (" + dateText(*related) + ")");
+            popup->setItemData(kRelatedItem, QVariant::fromValue(*related));
+        } else {
+            // Another item's date must not stay behind to be chosen for this one.
+            popup->setItemData(kRelatedItem, QVariant());
+        }
+    }
+    setItem(popup, kSetItem, kSet);
+    setItem(popup, kAdjustItem, kAdjust);
+}
+
+void BasicInfoController::onDateChanged(QComboBox* sender) {
+    if (!sender || !reactor) {
+        return;
+    }
+    if (sender->currentIndex() == kCurrentItem) {
+        logDebug("skipping selection of current value");
+        return;
+    }
+    const auto field = fieldOfTag(sender);
+    if (!field) {
+        return;
+    }
+    const QVariant represented = sender->currentData();
+    if (!represented.isValid()) {
+        return;
+    }
+    if (represented.metaType() == QMetaType::fromType<QString>()) {
+        const QString text = represented.toString();
+        if (text == kNow) {
+            reactor->dispatchEvent<FieldUpdated>(*field, PendingValue(currentDate()));
+        } else if (text == kSet) {
+            reactor->dispatchCommand<UpdateDate>(*field, false);
+        } else if (text == kAdjust) {
+            reactor->dispatchCommand<UpdateDate>(*field, true);
+        } else if (text == kNone) {
+            reactor->dispatchEvent<FieldUpdated>(*field, PendingValue());
+        }
+    } else if (represented.canConvert<Date>()) {
+        reactor->dispatchEvent<FieldUpdated>(*field, PendingValue(represented.value<Date>()));
+    }
+}
+
+void BasicInfoController::controlTextDidEndEditing(QLineEdit* field) {
+    const auto edited = fieldOfTag(field);
+    // Unless the person typed, the text is the one the panel showed: for a name that is not UTF-8 that
+    // text is not the name, and recording it would rename the item on Apply.
+    if (!edited || !reactor || !field->isModified()) {
+        return;
+    }
+    reactor->dispatchEvent<FieldUpdated>(*edited, PendingValue(field->text().toStdString()));
+}
+
+void BasicInfoController::showSize(const FileSize& size) {
+    totalSizeField->setText(m_sizeFormatter->string(size));
+}
+
+void BasicInfoController::computeSize(const Path& item) {
+    QPointer<BasicInfoController> guard(this);
+    Threads::runInBackground([guard, item] {
+        const auto basic = item.fileSystem().basicAttributes(item);
+        if (!basic) {
+            return;
+        }
+        const FileSize size = basic->totalSize();
+        Threads::runOnMain([guard, item, size] {
+            if (!guard || !guard->m_shown || *guard->m_shown != item) {
+                return;
+            }
+            folderSizeCache().set(item, size);
+            if (guard->totalSizeField) {
+                guard->showSize(size);
+            }
+        });
+    });
+}

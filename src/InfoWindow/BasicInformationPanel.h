@@ -1,0 +1,86 @@
+// The info window's top panel: name, icon, kind, location, tags, total size and the three dates of the
+// shown item, with the edits of the name and the dates; and the small helpers every panel shares.
+#pragma once
+
+#include "InfoWindow/InfoWindowState.h"
+#include "Store/Store.h"
+#include "Utilities/AttributeViews.h"
+
+#include <QComboBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+
+class FileSizeFormatter;
+
+// The field a control edits, from its "tag" property; nothing when the tag names no field.
+std::optional<EditableField> fieldOfTag(const QObject* control);
+// Whether the state holds an edit of the field (an edit without value counts).
+bool hasPendingEdit(const InfoWindowState& state, EditableField field);
+// The pending value of the field when it is of kind T.
+template <typename T> std::optional<T> pendingValue(const InfoWindowState& state, EditableField field) {
+    const auto it = state.changes.find(field);
+    if (it == state.changes.end() || !it->second) {
+        return std::nullopt;
+    }
+    if (const auto* value = std::get_if<T>(&*it->second)) {
+        return *value;
+    }
+    return std::nullopt;
+}
+void setMarkerVisible(QWidget* marker, bool visible);
+// An item's icon as an image; main thread. The theme's icon, else the style's standard one, so that
+// there is always an image.
+QIcon iconImage(const IconName& name);
+
+class BasicInfoController : public QObject, public StoreSubscriber<InfoWindowState> {
+    Q_OBJECT
+
+public:
+    BasicInfoController();
+    ~BasicInfoController() override;
+
+    QPointer<QLineEdit> nameField;
+    QPointer<QLabel> nameModifiedMarker;
+    QPointer<QLabel> iconButton;
+    QPointer<QLabel> iconModifiedMarker;
+    QPointer<QLabel> kindLabel;
+    QPointer<QLabel> locationField;
+    QPointer<QLineEdit> tagTokenField;
+    QPointer<QLabel> tagsModifiedMarker;
+    QPointer<QLabel> totalSizeField;
+    QPointer<QComboBox> createdField;
+    QPointer<QComboBox> modifiedField;
+    QPointer<QComboBox> accessedField;
+    QPointer<QLabel> createdModifiedMarker;
+    QPointer<QLabel> modifiedModifiedMarker;
+    QPointer<QLabel> accessedModifiedMarker;
+    QPointer<QWidget> window;
+    std::shared_ptr<Store<InfoWindowState>> reactor;
+
+    // Once the outlets are set: the actions of the name field and the date pop-ups.
+    void connectControls();
+
+    void stateDidChange(const InfoWindowState& state) override;
+    void onDateChanged(QComboBox* sender);
+    void controlTextDidEndEditing(QLineEdit* field);
+
+    // The tokens the tag field shows, one per tag.
+    QStringList tagTokens() const { return m_tokens; }
+
+private:
+    void updateDateCombobox(QComboBox* popup, const Date& date, const std::optional<Date>& related,
+                            const QString& name);
+    void showSize(const FileSize& size);
+    void computeSize(const Path& item);
+
+    std::unique_ptr<FileSizeFormatter> m_sizeFormatter;
+    // The item the panel shows, so that a size arriving late for another item is dropped.
+    std::optional<Path> m_shown;
+    QStringList m_tokens;
+};

@@ -1,0 +1,47 @@
+// The info window's button bar: Apply, Revert, Save and Close, Cancel/Close and the item picker; and the
+// command that applies the edits and then closes the window.
+#pragma once
+
+#include "InfoWindow/InfoWindowState.h"
+#include "Store/Store.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QObject>
+#include <QPointer>
+#include <QPushButton>
+
+#include <memory>
+#include <vector>
+
+// Applies the pending edits, then clicks the close button on the main thread whatever the outcome.
+struct SaveAndClose : StoreCommand {
+    QPointer<QAbstractButton> closeButton;
+    explicit SaveAndClose(QAbstractButton* button) : closeButton(button) {}
+    void run(const StoreState& state, AnyStore& store) const override;
+};
+
+class ButtonBarController : public QObject, public StoreSubscriber<InfoWindowState> {
+    Q_OBJECT
+
+public:
+    QPointer<QPushButton> applyButton;
+    QPointer<QPushButton> revertButton;
+    QPointer<QPushButton> cancelButton;
+    QPointer<QPushButton> saveAndCloseButton;
+    QPointer<QComboBox> filePicker;
+    std::weak_ptr<Store<InfoWindowState>> reactor;
+
+    // Once the outlets are set: the buttons' and the picker's actions.
+    void connectControls();
+
+    void stateDidChange(const InfoWindowState& state) override;
+    void applyChangesForCurrentPath(QAbstractButton* sender);
+    void revertChanges(QAbstractButton* sender);
+    void saveAndClose(QAbstractButton* sender);
+    void changeSelectedPath(QComboBox* sender);
+
+private:
+    // The picker's items stand for these paths (item data is the index), filled on the first redraw.
+    std::vector<Path> m_pickerPaths;
+};

@@ -1,0 +1,129 @@
+// The texts of the copyable attributes and the copy command.
+#include "InfoWindow/CopyAttribute.h"
+
+#include "Formatters/FileSizeFormatter.h"
+#include "InfoWindow/InfoWindowState.h"
+#include "Platform/Desktop/Pasteboard.h"
+#include "Platform/Threads.h"
+#include "Utilities/AttributeViews.h"
+#include "Utilities/FileHelpers.h"
+#include "Utilities/FileSystem.h"
+#include "Utilities/HfsResourceFork.h"
+
+#include <QStringList>
+
+namespace {
+
+std::optional<QString> text(const std::optional<std::string>& value) {
+    return value ? std::optional<QString>(QString::fromUtf8(*value)) : std::nullopt;
+}
+
+std::optional<QString> dateText(const std::optional<Date>& date) {
+    return date ? std::optional<QString>(date->string(DateStyle::medium, DateStyle::medium)) : std::nullopt;
+}
+
+// The volume's name, then every component of the POSIX path below the root, joined with ":".
+std::optional<QString> hfsForm(const Path& item) {
+    const auto volume = item.fileSystem().volumeName(item);
+    if (!volume) {
+        return std::nullopt;
+    }
+    QStringList parts{QString::fromUtf8(*volume)};
+    const QString posix = item.displayText();
+    for (const QString& component : posix.split(u'/', Qt::SkipEmptyParts)) {
+        parts.append(component);
+    }
+    return parts.join(u':');
+}
+
+std::optional<QString> versionText(const Path& item) {
+    const auto fork = resourceFork(item.fileSystem().finderAttributes(item));
+    return fork ? text(fork->version()) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<CopyableAttribute> copyableAttribute(int rawValue) {
+    if (rawValue < int(CopyableAttribute::kindDescription) || rawValue > int(CopyableAttribute::hfsParent)) {
+        return std::nullopt;
+    }
+    return static_cast<CopyableAttribute>(rawValue);
+}
+
+std::optional<QString> attributeText(CopyableAttribute attribute, const Path& item) {
+    const FileSystem& fs = item.fileSystem();
+    switch (attribute) {
+    case CopyableAttribute::kindDescription: {
+        const auto finder = fs.finderAttributes(item);
+        return finder ? text(finder->kind()) : std::nullopt;
+    }
+    case CopyableAttribute::shortVersion:
+    case CopyableAttribute::longVersion:
+        return versionText(item);
+    case CopyableAttribute::sizeInfo: {
+        const auto basic = fs.basicAttributes(item);
+        if (!basic) {
+            return std::nullopt;
+        }
+        FileSizeFormatter formatter;
+        formatter.setActualBytesOnly(true);
+        return formatter.string(QVariant::fromValue(basic->totalSize()));
+    }
+    case CopyableAttribute::forkSizes:
+        return std::nullopt;
+    case CopyableAttribute::createdDate: {
+        const auto dates = Files::dates(item);
+        return dates ? dateText(dates->creation) : std::nullopt;
+    }
+    case CopyableAttribute::modifiedDate: {
+        const auto dates = Files::dates(item);
+        return dates ? dateText(dates->lastModified) : std::nullopt;
+    }
+    case CopyableAttribute::accessedDate: {
+        const auto dates = Files::dates(item);
+        return dates ? dateText(dates->lastAccessed) : std::nullopt;
+    }
+    case CopyableAttribute::backupDate: {
+        const auto finder = fs.finderAttributes(item);
+        return finder ? dateText(finder->lastBackupDate()) : std::nullopt;
+    }
+    case CopyableAttribute::fileType: {
+        const auto finder = fs.finderAttributes(item);
+        return finder ? text(finder->typeCode()) : std::nullopt;
+    }
+    case CopyableAttribute::creator: {
+        const auto finder = fs.finderAttributes(item);
+        return finder ? text(finder->creatorCode()) : std::nullopt;
+    }
+    case CopyableAttribute::path:
+        return item.displayText();
+    case CopyableAttribute::parent: {
+        const auto parent = item.parent();
+        return parent ? parent->displayText() : QStringLiteral("/");
+    }
+    case CopyableAttribute::hfsPath:
+        return hfsForm(item);
+    case CopyableAttribute::hfsParent: {
+        const auto parent = item.parent();
+        return hfsForm(parent.value_or(item));
+    }
+    }
+    return std::nullopt;
+}
+
+void CopyAttribute::run(const StoreState& state, AnyStore&) const {
+    const auto* info = dynamic_cast<const InfoWindowState*>(&state);
+    const auto shown = info ? info->shownItem() : std::nullopt;
+    if (!shown) {
+        return;
+    }
+    const auto copied = attributeText(attribute, *shown);
+    if (!copied) {
+        return;
+    }
+    if (Threads::isMainThread()) {
+        Pasteboard::setString(*copied);
+    } else {
+        Threads::runOnMainBlocking([&] { Pasteboard::setString(*copied); });
+    }
+}

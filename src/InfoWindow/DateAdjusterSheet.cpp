@@ -1,0 +1,179 @@
+// The date adjuster sheet: six steppers, each offsetting one calendar component of the starting date.
+#include "InfoWindow/DateAdjusterSheet.h"
+
+#include "Platform/Log.h"
+#include "Platform/Threads.h"
+
+#include "ui_DateAdjusterSheet.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include <unicode/calendar.h>
+#include <unicode/locid.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr std::array<CalendarComponent, 6> kStepperComponents = {
+    CalendarComponent::year, CalendarComponent::month,  CalendarComponent::day,
+    CalendarComponent::hour, CalendarComponent::minute, CalendarComponent::second,
+};
+
+QString dateText(const std::optional<Date>& date) {
+    return date ? date->string() : QString();
+}
+
+} // namespace
+
+DateComponents wholeSecondComponents(const Date& date) {
+    DateComponents components;
+    for (CalendarComponent component : kStepperComponents) {
+        components.setValue(component, date.value(component));
+    }
+    return components;
+}
+
+std::optional<Date> dateFromComponents(const DateComponents& components, const Date& near) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(icu::Locale::getDefault(), status));
+    if (U_FAILURE(status) || !calendar) {
+        return std::nullopt;
+    }
+    calendar->setTime(double(near.seconds) * 1000.0, status);
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    calendar->setLenient(true);
+    const UCalendarDateFields fields[] = {UCAL_YEAR,        UCAL_MONTH,  UCAL_DATE,
+                                          UCAL_HOUR_OF_DAY, UCAL_MINUTE, UCAL_SECOND};
+    for (std::size_t i = 0; i < kStepperComponents.size(); ++i) {
+        const auto value = components.value(kStepperComponents[i]);
+        if (!value) {
+            return std::nullopt;
+        }
+        calendar->set(fields[i], kStepperComponents[i] == CalendarComponent::month ? *value - 1 : *value);
+    }
+    calendar->set(UCAL_MILLISECOND, 0);
+    const UDate millis = calendar->getTime(status);
+    if (U_FAILURE(status) || !std::isfinite(millis)) {
+        return std::nullopt;
+    }
+    return Date{static_cast<std::int64_t>(std::floor(millis / 1000.0)), 0};
+}
+
+DateAdjusterSheet::DateAdjusterSheet() = default;
+
+DateAdjusterSheet::DateAdjusterSheet(TimestampType type, Date date, Callback callback)
+    : m_value(date), m_type(type), m_components(wholeSecondComponents(date)),
+      m_completionCallback(std::move(callback)) {}
+
+DateAdjusterSheet::~DateAdjusterSheet() = default;
+
+void DateAdjusterSheet::setupSheet(QDialog* dialog) {
+    m_ui = std::make_unique<Ui::DateAdjusterSheet>();
+    Ui::DateAdjusterSheet& ui = *m_ui;
+    ui.setupUi(dialog);
+    m_modalTitle = ui.modalTitle;
+    m_offsets = {ui.years, ui.months, ui.days, ui.hours, ui.minutes, ui.seconds};
+    m_steppers = {ui.yearStepper, ui.monthStepper,  ui.dayStepper,
+                  ui.hourStepper, ui.minuteStepper, ui.secondStepper};
+    m_currentDate = ui.currentDate;
+    m_adjustedDate = ui.adjustedDate;
+    for (QSpinBox* stepper : m_steppers) {
+        connect(stepper, &QSpinBox::valueChanged, this, [this, stepper] { onStepperUpdated(stepper); });
+    }
+    connect(ui.resetButton, &QPushButton::clicked, this, &DateAdjusterSheet::resetCounters);
+    connect(ui.applyButton, &QPushButton::clicked, this, &DateAdjusterSheet::applyAdjustment);
+    connect(ui.cancelButton, &QPushButton::clicked, this, &DateAdjusterSheet::abortAdjustment);
+}
+
+void DateAdjusterSheet::windowDidLoad() {
+    if (m_type) {
+        const std::string key = headingKey(*m_type);
+        m_modalTitle->setText(QCoreApplication::translate("Localizable", key.c_str()));
+    }
+    m_currentDate->setText(dateText(m_value));
+    m_adjustedDate->setText(dateText(m_value));
+    resetCounters();
+}
+
+void DateAdjusterSheet::onStepperUpdated(QSpinBox* sender) {
+    if (!sender) {
+        return;
+    }
+    bool ok = false;
+    const int tag = sender->property("tag").toInt(&ok);
+    if (!ok || tag < 0 || tag >= static_cast<int>(kStepperComponents.size())) {
+        return;
+    }
+    const int offset = sender->value();
+    const CalendarComponent component = kStepperComponents[static_cast<std::size_t>(tag)];
+    if (m_value && m_components) {
+        m_components->setValue(component, m_value->value(component) + offset);
+    }
+    auto show = [this, tag, offset] {
+        m_offsets[static_cast<std::size_t>(tag)]->setText(QString::number(offset));
+        showAdjusted();
+    };
+    if (Threads::isMainThread()) {
+        show();
+    } else {
+        QPointer<DateAdjusterSheet> guard(this);
+        Threads::runOnMain([guard, show] {
+            if (guard) {
+                show();
+            }
+        });
+    }
+}
+
+void DateAdjusterSheet::resetCounters() {
+    for (std::size_t i = 0; i < m_steppers.size(); ++i) {
+        const QSignalBlocker block(m_steppers[i]);
+        m_steppers[i]->setValue(0);
+        m_offsets[i]->setText(QStringLiteral("0"));
+    }
+    if (m_value) {
+        m_components = wholeSecondComponents(*m_value);
+    }
+    showAdjusted();
+}
+
+void DateAdjusterSheet::applyAdjustment() {
+    const auto result = adjusted();
+    if (!result) {
+        logWarning("no date from the adjusted components");
+    }
+    answer(result);
+    endSheet();
+}
+
+void DateAdjusterSheet::abortAdjustment() {
+    answer(std::nullopt);
+    endSheet();
+}
+
+void DateAdjusterSheet::dismissed() {
+    answer(std::nullopt);
+}
+
+std::optional<Date> DateAdjusterSheet::adjusted() const {
+    if (!m_value || !m_components) {
+        return std::nullopt;
+    }
+    return dateFromComponents(*m_components, *m_value);
+}
+
+void DateAdjusterSheet::showAdjusted() {
+    m_adjustedDate->setText(dateText(adjusted()));
+}
+
+void DateAdjusterSheet::answer(std::optional<Date> result) {
+    if (m_completionCallback) {
+        m_completionCallback(result);
+    }
+}

@@ -1,0 +1,71 @@
+// The info window's panel for what the Finder keeps about an item: version, comment, type and creator
+// codes, alias and package flags, the two lock flags, fork sizes and backup date.
+#pragma once
+
+#include "Controls/ImmutableButton.h"
+#include "InfoWindow/InfoWindowState.h"
+#include "Store/Store.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class HfsResourceFork;
+
+class FileSizeFormatter;
+
+class FinderAttributesController : public QObject, public StoreSubscriber<InfoWindowState> {
+    Q_OBJECT
+
+public:
+    FinderAttributesController();
+    ~FinderAttributesController() override;
+
+    QPointer<QLabel> versionLabel;
+    QPointer<QLabel> versionField;
+    QPointer<QLabel> commentsField;
+    QPointer<QLabel> creatorCodeLabel;
+    QPointer<QComboBox> creatorCodeField;
+    QPointer<QLabel> typeCodeLabel;
+    QPointer<QComboBox> typeCodeField;
+    QPointer<QLabel> commentsMarker;
+    QPointer<QLabel> creatorCodeChangedMarker;
+    QPointer<QLabel> typeCodeChangedMarker;
+    QPointer<QCheckBox> stationaryCheckbox;
+    QPointer<QLabel> stationaryMarker;
+    QPointer<ImmutableButton> aliasCheckbox;
+    QPointer<ImmutableButton> packageCheckbox;
+    QPointer<QCheckBox> nameLockedCheckbox;
+    QPointer<QCheckBox> lockedCheckbox;
+    QPointer<QLabel> nameLockedMarker;
+    QPointer<QLabel> lockedMarker;
+    QPointer<QLabel> dataForkSizeLabel;
+    QPointer<QLabel> dataForkSizeField;
+    QPointer<QLabel> resourceForkSizeLabel;
+    QPointer<QLabel> resourceForkSizeField;
+    QPointer<QLabel> backupLabel;
+    QPointer<QComboBox> backupDatePopup;
+    std::weak_ptr<Store<InfoWindowState>> reactor;
+
+    // Once the outlets are set: the toggles of the two lock check boxes.
+    void connectControls();
+
+    void stateDidChange(const InfoWindowState& state) override;
+    void onFlagToggled(QAbstractButton* sender);
+    void copyFileType(QAction* sender);
+    void copyCreator(QAction* sender);
+    void copyCreatorAndFileType(QAction* sender);
+
+private:
+    void showRegularFile(const Path& item, const std::shared_ptr<const AppleAttributeView>& finder,
+                         const std::optional<std::string>& comment);
+    void migrateAttachedComment(const Path& item, HfsResourceFork& fork,
+                                const std::optional<std::string>& comment);
+
+    std::unique_ptr<FileSizeFormatter> m_sizeFormatter;
+};

@@ -1,0 +1,39 @@
+// The commands of the info window that act on the shown item: Apply, the date sheets, the code clones
+// and the rename.
+#pragma once
+
+#include "InfoWindow/EditableField.h"
+#include "Store/Store.h"
+
+// Writes the pending edits: basic attributes, then Finder attributes, then the rename. When a write
+// fails, both attribute sets are put back as they were and ChangesFailed follows; otherwise
+// ChangesApplied.
+struct AcceptChanges : StoreCommand {
+    void run(const StoreState& state, AnyStore& store) const override;
+};
+
+// Opens the date picker (adjust false) or the date adjuster (adjust true) for the creation, modification
+// or access date of the shown item, as a sheet on the info window.
+struct UpdateDate : StoreCommand {
+    EditableField field;
+    bool adjust;
+    UpdateDate(EditableField dateField, bool adjustDate) : field(dateField), adjust(adjustDate) {}
+    void run(const StoreState& state, AnyStore& store) const override;
+};
+
+// Let the user choose a file or folder and record its type code, creator code, or both, as edits.
+struct CloneFileType : StoreCommand {
+    void run(const StoreState& state, AnyStore& store) const override;
+};
+struct CloneCreator : StoreCommand {
+    void run(const StoreState& state, AnyStore& store) const override;
+};
+struct CloneTypeAndCreator : StoreCommand {
+    void run(const StoreState& state, AnyStore& store) const override;
+};
+
+// Renames the shown item with a rule from the rename dialog, which lists all the window's items. This is
+// the info window's RenameItems (InfoWindow::RenameItems names it).
+struct InfoWindowRenameItems : StoreCommand {
+    void run(const StoreState& state, AnyStore& store) const override;
+};

@@ -1,0 +1,186 @@
+// How an info window's state folds its events, and how an edit is told apart from the file's value.
+#include "InfoWindow/InfoWindowState.h"
+
+#include "App/ItemsMoved.h"
+#include "App/ItemsTrashed.h"
+#include "Parsers/TextBytes.h"
+#include "Platform/Log.h"
+#include "Utilities/AttributeViews.h"
+#include "Utilities/FileSystem.h"
+
+#include <chrono>
+
+namespace {
+
+bool sameText(const std::string& a, const std::string& b) {
+    if (a == b) {
+        return true;
+    }
+    if (!isValidUtf8(a) || !isValidUtf8(b)) {
+        return false;
+    }
+    return nfc(a) == nfc(b);
+}
+
+bool textEquals(const PendingValue& value, const std::string& current) {
+    const auto* text = valueAs<std::string>(value);
+    return text && sameText(*text, current);
+}
+
+bool flagEquals(const PendingValue& value, bool current) {
+    const auto* flag = valueAs<bool>(value);
+    return flag && *flag == current;
+}
+
+bool dateEquals(const PendingValue& value, const std::optional<Date>& current) {
+    const auto* date = valueAs<Date>(value);
+    return date && current && *date == *current;
+}
+
+// Both absent, or both the same text.
+bool codeEquals(const PendingValue& value, const std::optional<std::string>& current) {
+    if (!value) {
+        return !current;
+    }
+    return current && textEquals(value, *current);
+}
+
+// Applies the edit-tracking rule for one pair.
+void track(PendingChanges& changes, const InfoWindowState& state, EditableField field,
+           const PendingValue& value) {
+    if (state.isField(field, value)) {
+        changes.erase(field);
+    } else {
+        changes[field] = value;
+    }
+}
+
+} // namespace
+
+Date currentDate() {
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(since);
+    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds);
+    return Date{seconds.count(), static_cast<std::int32_t>(nanoseconds.count())};
+}
+
+InfoWindowState::InfoWindowState() : lastUpdate(currentDate()) {}
+
+std::optional<Path> InfoWindowState::shownItem() const {
+    if (displayed < 0 || displayed >= static_cast<int>(paths.size())) {
+        return std::nullopt;
+    }
+    return paths[static_cast<std::size_t>(displayed)];
+}
+
+std::vector<Path> InfoWindowState::selectedItems() const {
+    if (auto item = shownItem()) {
+        return {*item};
+    }
+    return {};
+}
+
+bool InfoWindowState::isField(EditableField field, const PendingValue& value) const {
+    const auto item = shownItem();
+    if (!item) {
+        return false;
+    }
+    const FileSystem& fs = item->fileSystem();
+    const auto basic = fs.basicAttributes(*item);
+    const auto posix = fs.posixAttributes(*item);
+    const auto finder = fs.finderAttributes(*item);
+    // An item that cannot be read has nothing to compare with: the edit is kept, and Apply reports it.
+    if (!basic || !posix || !finder) {
+        return false;
+    }
+    switch (field) {
+    case EditableField::name:
+        return textEquals(value, item->name());
+    case EditableField::hiddenExtension:
+        return flagEquals(value, basic->isExtensionHidden());
+    case EditableField::invisible:
+        return flagEquals(value, basic->isInvisible());
+    case EditableField::nameLocked:
+        return flagEquals(value, finder->isNameLocked());
+    case EditableField::fileLocked:
+        return flagEquals(value, finder->isLocked());
+    case EditableField::stationary:
+        return flagEquals(value, finder->isStationary());
+    case EditableField::created:
+        return dateEquals(value, basic->creationDate());
+    case EditableField::modified:
+        return dateEquals(value, basic->lastModifiedDate());
+    case EditableField::accessed:
+        return dateEquals(value, basic->lastAccessedDate());
+    case EditableField::owner:
+        return textEquals(value, posix->owner());
+    case EditableField::group:
+        return textEquals(value, posix->group());
+    case EditableField::typeCode:
+        return codeEquals(value, finder->typeCode());
+    case EditableField::creatorCode:
+        return codeEquals(value, finder->creatorCode());
+    case EditableField::icon:
+    case EditableField::tags:
+    case EditableField::ownerPermissions:
+    case EditableField::groupPermissions:
+    case EditableField::globalPermissions:
+        return false;
+    }
+    return false;
+}
+
+InfoWindowState InfoWindowState::handle(const StoreEvent& event, Effects&) const {
+    InfoWindowState next = *this;
+    if (const auto* e = dynamic_cast<const Initialized*>(&event)) {
+        next.paths = e->paths;
+    } else if (const auto* e = dynamic_cast<const WindowLoaded*>(&event)) {
+        next.window = e->window;
+    } else if (const auto* e = dynamic_cast<const FieldUpdated*>(&event)) {
+        track(next.changes, *this, e->field, e->value);
+    } else if (const auto* e = dynamic_cast<const FieldsUpdated*>(&event)) {
+        for (const auto& [field, value] : e->update) {
+            track(next.changes, *this, field, value);
+        }
+    } else if (dynamic_cast<const InterfaceInvalidated*>(&event)) {
+        next.lastUpdate = currentDate();
+    } else if (dynamic_cast<const StateReset*>(&event)) {
+        next.changes.clear();
+    } else if (const auto* e = dynamic_cast<const ChangesApplied*>(&event)) {
+        if (e->replacementPath && shownItem()) {
+            next.paths[static_cast<std::size_t>(displayed)] = *e->replacementPath;
+        }
+        next.changes.clear();
+    } else if (const auto* e = dynamic_cast<const ChangesFailed*>(&event)) {
+        logError("failed to apply changes. patah={} err={}", shownItem(), e->error);
+    } else if (const auto* e = dynamic_cast<const SelectedPathUpdated*>(&event)) {
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            if (paths[i].isSameItem(e->path)) {
+                next.displayed = static_cast<int>(i);
+                break;
+            }
+        }
+        next.changes.clear();
+    } else if (const auto* e = dynamic_cast<const ItemsTrashed*>(&event)) {
+        if (e->error) {
+            logError("failed to delete some items. error={}", *e->error);
+        }
+        std::vector<Path> kept;
+        for (const auto& path : paths) {
+            if (!e->contains(path)) {
+                kept.push_back(path);
+            }
+        }
+        next.displayed = std::min(displayed, static_cast<int>(kept.size()) - 1);
+        if (!kept.empty()) {
+            next.paths = std::move(kept);
+        }
+    } else if (const auto* e = dynamic_cast<const ItemsMoved*>(&event)) {
+        for (auto& path : next.paths) {
+            if (auto moved = e->newPath(path)) {
+                path = *moved;
+            }
+        }
+    }
+    return next;
+}

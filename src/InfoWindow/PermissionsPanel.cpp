@@ -1,0 +1,130 @@
+// The permissions panel.
+#include "InfoWindow/PermissionsPanel.h"
+
+#include "InfoWindow/BasicInformationPanel.h"
+#include "Utilities/AttributeViews.h"
+#include "Utilities/FileSystem.h"
+#include "Utilities/SystemInfo.h"
+
+#include <algorithm>
+
+namespace {
+
+struct AccessClass {
+    FilePermissions read;
+    FilePermissions write;
+};
+constexpr AccessClass kOwner{FilePermissions::ownerRead, FilePermissions::ownerWrite};
+constexpr AccessClass kGroup{FilePermissions::groupRead, FilePermissions::groupWrite};
+constexpr AccessClass kGlobal{FilePermissions::globalRead, FilePermissions::globalWrite};
+
+// Item 0 no access, 1 read only, 2 read and write.
+void representPermissions(QComboBox* popup, const AccessClass& access) {
+    if (!popup || popup->count() < 3) {
+        return;
+    }
+    popup->setItemData(0, FilePermissions::none.rawValue);
+    popup->setItemData(1, access.read.rawValue);
+    popup->setItemData(2, (access.read | access.write).rawValue);
+}
+
+// The item's tag is its index: the number of access bits of the class that are set, so write without
+// read also shows as 1.
+void selectAccess(QComboBox* popup, const AccessClass& access, FilePermissions permissions) {
+    if (!popup) {
+        return;
+    }
+    const int bits = int(permissions.contains(access.read)) + int(permissions.contains(access.write));
+    popup->setCurrentIndex(bits < popup->count() ? bits : -1);
+}
+
+void selectTitle(QComboBox* popup, const QString& title) {
+    popup->setCurrentIndex(popup->findText(title, Qt::MatchExactly | Qt::MatchCaseSensitive));
+}
+
+} // namespace
+
+PermissionsController::PermissionsController()
+    : passwdFile(Platform::kPasswdFile), groupFile(Platform::kGroupFile) {}
+
+void PermissionsController::connectControls() {
+    if (ownerPopup) {
+        connect(ownerPopup, &QComboBox::activated, this, [this] { ownerChanged(ownerPopup); });
+    }
+    if (groupPopup) {
+        connect(groupPopup, &QComboBox::activated, this, [this] { groupChanged(groupPopup); });
+    }
+}
+
+void PermissionsController::windowDidLoad() {
+    representPermissions(ownerPermissionsPopup, kOwner);
+    representPermissions(groupPermissionsPopup, kGroup);
+    representPermissions(globalPermissionsPopup, kGlobal);
+}
+
+void PermissionsController::stateDidChange(const InfoWindowState& s) {
+    const auto shown = s.shownItem();
+    if (!shown) {
+        return;
+    }
+    const auto v = shown->fileSystem().posixAttributes(*shown);
+    if (!v) {
+        return;
+    }
+    const std::string owner = v->owner();
+    const std::string group = v->group();
+
+    const std::string shownOwner = pendingValue<std::string>(s, EditableField::owner).value_or(owner);
+    if (ownerPopup) {
+        ownerPopup->clear();
+        ownerPopup->addItem(QString::fromStdString(owner));
+        ownerPopup->insertSeparator(ownerPopup->count());
+        ownerPopup->addItem(QStringLiteral("root"));
+        ownerPopup->insertSeparator(ownerPopup->count());
+        if (const auto users = allUsers(passwdFile)) {
+            for (const auto& user : *users) {
+                if (user != owner && user != "root") {
+                    ownerPopup->addItem(QString::fromStdString(user));
+                }
+            }
+        }
+        selectTitle(ownerPopup, QString::fromStdString(shownOwner));
+    }
+    setMarkerVisible(ownerChangedMarker, shownOwner != owner);
+
+    const std::string shownGroup = pendingValue<std::string>(s, EditableField::group).value_or(group);
+    if (groupPopup) {
+        groupPopup->clear();
+        auto groups = allGroups(groupFile).value_or(std::vector<std::string>{group});
+        std::ranges::sort(groups);
+        for (const auto& name : groups) {
+            groupPopup->addItem(QString::fromStdString(name));
+        }
+        selectTitle(groupPopup, QString::fromStdString(shownGroup));
+    }
+    setMarkerVisible(groupChangedMarker, shownGroup != group);
+
+    setMarkerVisible(ownerPermissionsChangedMarker, false);
+    setMarkerVisible(groupPermissionsChangedMarker, false);
+    setMarkerVisible(globalPermissionsChangedMarker, false);
+
+    const FilePermissions permissions = v->permissions();
+    selectAccess(ownerPermissionsPopup, kOwner, permissions);
+    selectAccess(groupPermissionsPopup, kGroup, permissions);
+    selectAccess(globalPermissionsPopup, kGlobal, permissions);
+}
+
+void PermissionsController::ownerChanged(QComboBox*) {
+    dispatchChoice(EditableField::owner, ownerPopup);
+}
+
+void PermissionsController::groupChanged(QComboBox*) {
+    dispatchChoice(EditableField::group, groupPopup);
+}
+
+void PermissionsController::dispatchChoice(EditableField field, QComboBox* popup) {
+    if (!popup || !reactor || popup->currentIndex() < 0) {
+        return;
+    }
+    reactor->dispatchEvent<FieldUpdated>(field, PendingValue(popup->currentText().toStdString()));
+}

@@ -1,0 +1,279 @@
+// The find window on the offscreen platform: its controls, the progress sheet, the limit and where the
+// results of a real search of a temporary tree go.
+#include "Controls/Localizable.h"
+#include "FindWindow/FindEvents.h"
+#include "FindWindow/FindWindowMakers.h"
+#include "FindWindow/Search/SearchEngine.h"
+#include "FindWindowTestSupport.h"
+#include "ListWindow/ListWindow.h"
+#include "ListWindow/ListWindowDataSource2.h"
+#include "ListWindow/PathListItem.h"
+#include "Platform/MountedVolumes.h"
+#include "Utilities/FileSystem.h"
+
+#include <gmock/gmock.h>
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QStandardItemModel>
+#include <QTest>
+
+namespace {
+
+class FindWindowControllerTest : public FindWindowTest {
+protected:
+    QDialog* sheet(const std::shared_ptr<FindWindow>& w) { return child<QDialog>(w, "progressSheetWindow"); }
+    QString sheetText(const std::shared_ptr<FindWindow>& w, const char* label) {
+        return child<QLabel>(w, label)->text();
+    }
+    void clickSegment(const std::shared_ptr<FindWindow>& w, int segment) {
+        QTest::mouseClick(child<QAbstractButton>(w, ("locationSegment" + std::to_string(segment)).c_str()),
+                          Qt::LeftButton);
+    }
+    void choose(const std::shared_ptr<FindWindow>& w, const char* popup, int index) {
+        auto* box = child<QComboBox>(w, popup);
+        box->setCurrentIndex(index);
+        Q_EMIT box->activated(index);
+    }
+    static void deleteDeferredWindows() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void search(const std::shared_ptr<FindWindow>& w) {
+        QTest::mouseClick(child<QAbstractButton>(w, "searchButton"), Qt::LeftButton);
+    }
+    // Many files under home/many, so that a search of the home folder finds more than a limit.
+    void makeManyFiles(int count) {
+        for (int i = 0; i < count; ++i) {
+            makeFile("many/file" + std::to_string(i));
+        }
+    }
+};
+
+TEST_F(FindWindowControllerTest, SearchingTheHomeFolderShowsTheSheetUntilTheResultsOpen) {
+    const std::string a = makeFile("tree/alpha.txt");
+    const std::string b = makeFile("tree/sub/beta.txt");
+    auto& held = gate(0);
+    auto w = showFindWindow(held.factory());
+    clickSegment(w, 2);
+    search(w);
+
+    ASSERT_TRUE(waitUntil([&] { return sheet(w)->isVisible(); }));
+    const QString home = QString::fromStdString(Path(environment.home()).name());
+    EXPECT_EQ(sheetText(w, "progressSearchLocation"), "Searching \"" + home + "\"");
+    EXPECT_EQ(sheetText(w, "progressItemsFoundLabel"), "Found: 0");
+    EXPECT_TRUE(w->progressShowing());
+    EXPECT_EQ(sheet(w)->windowModality(), Qt::WindowModal);
+
+    held.open();
+    ASSERT_TRUE(waitUntil([&] { return made("list").size() == 1; }));
+    EXPECT_THAT(pathsOf(made("list")[0].items),
+                ::testing::IsSupersetOf({a, b, environment.home() + "/tree/"}));
+    ASSERT_TRUE(waitUntil([&] { return !sheet(w)->isVisible(); }));
+    EXPECT_FALSE(w->progressShowing());
+}
+
+TEST_F(FindWindowControllerTest, ASearchOfTheRootNamesTheStartupVolume) {
+    auto w = showFindWindow();
+    const FileSystem& fs = FileSystems::default_();
+    const auto name = fs.volumeName(fs.rootPath());
+    const auto volumes = Platform::mountedVolumes();
+    if (name && std::ranges::find(volumes, std::string("/")) != volumes.end()) {
+        EXPECT_EQ(child<QAbstractButton>(w, "locationSegment1")->text(), QString::fromStdString(*name));
+    }
+    EXPECT_EQ(child<QAbstractButton>(w, "locationSegment2")->text(),
+              QString::fromStdString(Path(environment.home()).name()));
+
+    // The whole disk is not searched here: a search that never runs stands for the root's.
+    w->core->dispatchEvent<SearchStarted>(
+        ActiveSearch{{}, executeSearch("/", {}, [](SearchOperation::Batch) {})});
+    ASSERT_TRUE(waitUntil([&] { return sheet(w)->isVisible(); }));
+    EXPECT_EQ(sheetText(w, "progressSearchLocation"),
+              "Searching \"" + QString::fromStdString(name.value_or("somewhere")) + "\"");
+    // Escape means Cancel.
+    QTest::keyClick(sheet(w), Qt::Key_Escape);
+    EXPECT_FALSE(sheet(w)->isVisible());
+    EXPECT_FALSE(w->core->state().currentSearch);
+    processEventsFor(std::chrono::milliseconds(20));
+    EXPECT_TRUE(app.factory->made().empty());
+}
+
+TEST_F(FindWindowControllerTest, AHomeFolderNameWithAnAmpersandIsShownAsItIs) {
+    const std::string home = environment.path("Tom & Jerry");
+    std::filesystem::create_directories(home);
+    ::setenv("HOME", home.c_str(), 1);
+    auto w = showFindWindow();
+    EXPECT_EQ(Localizable::plainTitle(child<QAbstractButton>(w, "locationSegment2")->text()), "Tom & Jerry");
+    clickSegment(w, 2);
+    w->core->dispatchEvent<SearchStarted>(
+        ActiveSearch{{}, executeSearch(home, {}, [](SearchOperation::Batch) {})});
+    ASSERT_TRUE(waitUntil([&] { return sheet(w)->isVisible(); }));
+    EXPECT_EQ(sheetText(w, "progressSearchLocation"), "Searching \"Tom & Jerry\"");
+    w->core->dispatchEvent<SearchTerminated>(false);
+}
+
+TEST_F(FindWindowControllerTest, TheLimitEndsTheSheetAndSendsExactlyThatMany) {
+    makeManyFiles(700);
+    // Held once 500 candidates are out: the limit, not the end of the search, must end it.
+    auto& held = gate(500);
+    auto w = showFindWindow(held.factory());
+    clickSegment(w, 2);
+    choose(w, "resultCountPopup", 2);
+    ASSERT_EQ(w->core->state().maxResults, 500);
+    search(w);
+
+    ASSERT_TRUE(waitUntil([&] { return made("list").size() == 1; }));
+    EXPECT_EQ(made("list")[0].items.size(), 500u);
+    ASSERT_TRUE(waitUntil([&] { return !sheet(w)->isVisible(); }));
+    EXPECT_FALSE(w->core->state().currentSearch);
+    held.open();
+    Threads::searchPool().waitForDone();
+    processEventsFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(made("list").size(), 1u);
+}
+
+TEST_F(FindWindowControllerTest, ShowResultsSendsWhatWasFoundAndCancelSendsNothing) {
+    makeManyFiles(30);
+    for (const bool show : {true, false}) {
+        SCOPED_TRACE(show);
+        // Platform limits of 10 a call, held after the first call: the search is under way.
+        auto& held = gate(1);
+        auto w = showFindWindow(held.factory({.maxPerCall = 10}));
+        clickSegment(w, 2);
+        choose(w, "resultActionPopup", 2); // an info window
+        search(w);
+        ASSERT_TRUE(waitUntil([&] { return sheetText(w, "progressItemsFoundLabel") == "Found: 10"; }));
+        QTest::mouseClick(child<QAbstractButton>(w, show ? "showResultsButton" : "cancelSearchButton"),
+                          Qt::LeftButton);
+        EXPECT_FALSE(sheet(w)->isVisible());
+        EXPECT_FALSE(w->progressShowing());
+        held.open();
+        Threads::searchPool().waitForDone();
+        processEventsFor(std::chrono::milliseconds(50));
+        w->close();
+    }
+    ASSERT_EQ(made("info").size(), 1u);
+    EXPECT_EQ(made("info")[0].items.size(), 10u);
+    EXPECT_TRUE(made("list").empty());
+}
+
+TEST_F(FindWindowControllerTest, ASearchOutlivesItsClosedWindow) {
+    const std::string kept = makeFile("kept/report.txt");
+    auto& held = gate(0);
+    auto w = showFindWindow(held.factory());
+    clickSegment(w, 2);
+    search(w);
+    ASSERT_TRUE(waitUntil([&] { return held.isHolding(); }));
+    std::weak_ptr<Store<FindWindowState>> store = w->core;
+    w->close();
+    w.reset();
+    deleteDeferredWindows();
+    held.open();
+    ASSERT_TRUE(waitUntil([&] { return made("list").size() == 1; }));
+    EXPECT_TRUE(pathsOf(made("list")[0].items).contains(kept));
+    Threads::searchPool().waitForDone();
+    processEventsFor(std::chrono::milliseconds(20));
+    EXPECT_TRUE(store.expired()) << "the finished search lets go of the store";
+}
+
+TEST_F(FindWindowControllerTest, TheControlsSetLocationDestinationAndLimit) {
+    auto w = showFindWindow();
+    const auto location = [&] { return w->core->state().location; };
+    EXPECT_TRUE(location().is<SearchLocation::Root>());
+    clickSegment(w, 2);
+    EXPECT_TRUE(location().is<SearchLocation::Home>());
+    clickSegment(w, 3);
+    EXPECT_TRUE(location().is<SearchLocation::Home>());
+    clickSegment(w, 0);
+    EXPECT_TRUE(location().is<SearchLocation::Local>());
+    clickSegment(w, 1);
+    EXPECT_TRUE(location().is<SearchLocation::Root>());
+
+    choose(w, "resultActionPopup", 2);
+    EXPECT_EQ(w->core->state().resultAction, ResultAction::infoWindow);
+    choose(w, "resultActionPopup", 0);
+    EXPECT_EQ(w->core->state().resultAction, ResultAction::newList);
+    choose(w, "resultCountPopup", 1);
+    EXPECT_EQ(w->core->state().maxResults, 100);
+    choose(w, "resultCountPopup", 0);
+    EXPECT_EQ(w->core->state().maxResults, std::nullopt);
+
+    // A local search does nothing at all.
+    clickSegment(w, 0);
+    search(w);
+    EXPECT_FALSE(w->core->state().currentSearch);
+    processEventsFor(std::chrono::milliseconds(20));
+    EXPECT_FALSE(sheet(w)->isVisible());
+}
+
+TEST_F(FindWindowControllerTest, TheFrontListItemIsUnusableWithoutAListWindow) {
+    auto w = showFindWindow();
+    auto* popup = child<QComboBox>(w, "resultActionPopup");
+    auto* model = qobject_cast<QStandardItemModel*>(popup->model());
+    ASSERT_NE(model, nullptr);
+    EXPECT_FALSE(model->item(1)->isEnabled());
+    EXPECT_TRUE(model->item(0)->isEnabled());
+    EXPECT_TRUE(model->item(2)->isEnabled());
+}
+
+TEST_F(FindWindowControllerTest, ResultsGoToTheFrontListWindowWhileOneIsOpen) {
+    makeManyFiles(30);
+    auto older = WindowController::create<ListWindow>();
+    older->showWindow();
+    auto front = WindowController::create<ListWindow>();
+    front->showWindow();
+    auto& held = gate(1);
+    auto w = showFindWindow(held.factory({.maxPerCall = 10}));
+    auto* popup = child<QComboBox>(w, "resultActionPopup");
+    auto* model = qobject_cast<QStandardItemModel*>(popup->model());
+    ASSERT_TRUE(waitUntil([&] { return model->item(1)->isEnabled(); }));
+    clickSegment(w, 2);
+    choose(w, "resultActionPopup", 1);
+    EXPECT_EQ(w->core->state().resultAction, ResultAction::addToFrontList);
+    search(w);
+    ASSERT_TRUE(waitUntil([&] { return sheetText(w, "progressItemsFoundLabel") == "Found: 10"; }));
+    QTest::mouseClick(child<QAbstractButton>(w, "showResultsButton"), Qt::LeftButton);
+
+    const auto rows = [](const std::shared_ptr<ListWindow>& list) {
+        return list->core->state().dataSource->items().size();
+    };
+    ASSERT_TRUE(waitUntil([&] { return rows(front) == 10; }));
+    EXPECT_EQ(rows(older), 0u);
+    EXPECT_TRUE(made("list").empty());
+
+    // While the front-list item is chosen, closing the last list window moves the pop-up back to its
+    // first item, and the destination follows.
+    front->close();
+    processEventsFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(popup->currentIndex(), 1);
+    older->close();
+    ASSERT_TRUE(waitUntil([&] { return popup->currentIndex() == 0; }));
+    EXPECT_EQ(w->core->state().resultAction, ResultAction::newList);
+    EXPECT_FALSE(model->item(1)->isEnabled());
+}
+
+TEST_F(FindWindowControllerTest, EachFindWindowHasItsOwnStoreAndSheet) {
+    installFindWindowMakers();
+    auto first = std::dynamic_pointer_cast<FindWindow>(WindowMakers::application().makeFindWindow());
+    auto second = std::dynamic_pointer_cast<FindWindow>(WindowMakers::application().makeFindWindow());
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first->core, second->core);
+    first->showWindow();
+    second->showWindow();
+    child<QComboBox>(first, "resultCountPopup")->setCurrentIndex(3);
+    Q_EMIT child<QComboBox>(first, "resultCountPopup")->activated(3);
+    EXPECT_EQ(first->core->state().maxResults, 1000);
+    EXPECT_EQ(second->core->state().maxResults, std::nullopt);
+
+    first->core->dispatchEvent<SearchStarted>(
+        ActiveSearch{{}, executeSearch("/", {}, [](SearchOperation::Batch) {})});
+    ASSERT_TRUE(waitUntil([&] { return sheet(first)->isVisible(); }));
+    EXPECT_FALSE(sheet(second)->isVisible());
+    first->core->dispatchEvent<SearchTerminated>(false);
+    ASSERT_TRUE(waitUntil([&] { return !sheet(first)->isVisible(); }));
+    WindowMakers::application().findWindow = nullptr;
+}
+
+} // namespace

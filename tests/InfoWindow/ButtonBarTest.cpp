@@ -1,0 +1,114 @@
+// The button bar of a real info window: what it shows for pending edits and several items, and what
+// Apply, Revert and Save and Close do to the store and the disk.
+#include "InfoWindowTestFixture.h"
+
+#include "InfoWindow/BasicInformationPanel.h"
+#include "Utilities/FileHelpers.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+namespace {
+
+void rename(const std::shared_ptr<InfoWindow>& window, const char* name) {
+    window->core->dispatchEvent<FieldUpdated>(EditableField::name, PendingValue(std::string(name)));
+}
+
+} // namespace
+
+TEST_F(InfoWindowTest, ThePickerIsShownForSeveralItemsAndListsTheirNamesInOrder) {
+    auto single = open({file("only.txt")});
+    ASSERT_TRUE(single);
+    EXPECT_FALSE(control<QComboBox>(single, "filePicker")->isVisible());
+
+    auto several = open({file("b.txt"), file("a.txt")});
+    ASSERT_TRUE(several);
+    auto* picker = control<QComboBox>(several, "filePicker");
+    EXPECT_TRUE(picker->isVisible());
+    ASSERT_EQ(picker->count(), 2);
+    EXPECT_EQ(picker->itemText(0), "b.txt");
+    EXPECT_EQ(picker->itemText(1), "a.txt");
+}
+
+TEST_F(InfoWindowTest, EditButtonsShowOnlyWhileEditsArePendingAndRevertDropsThem) {
+    const Path item = file("a.txt");
+    auto window = open({item});
+    ASSERT_TRUE(window);
+    auto* apply = control<QPushButton>(window, "applyButton");
+    auto* revert = control<QPushButton>(window, "revertButton");
+    auto* save = control<QPushButton>(window, "saveAndCloseButton");
+    auto* cancel = control<QPushButton>(window, "cancelButton");
+    const auto editButtonsVisible = [&] {
+        return apply->isVisible() && revert->isVisible() && save->isVisible();
+    };
+    const auto editButtonsHidden = [&] {
+        return !apply->isVisible() && !revert->isVisible() && !save->isVisible();
+    };
+    EXPECT_TRUE(editButtonsHidden());
+    EXPECT_EQ(cancel->text(), "Close");
+
+    rename(window, "b.txt");
+    settle();
+    EXPECT_TRUE(editButtonsVisible());
+    EXPECT_EQ(cancel->text(), "Cancel");
+
+    revert->click();
+    settle();
+    EXPECT_TRUE(window->core->state().changes.empty());
+    EXPECT_TRUE(editButtonsHidden());
+    EXPECT_EQ(cancel->text(), "Close");
+    EXPECT_EQ(control<QLineEdit>(window, "nameField")->text(), "a.txt");
+    EXPECT_TRUE(std::filesystem::exists(item.path()));
+}
+
+TEST_F(InfoWindowTest, ApplyRenamesTheItemOnDiskAndTheWindowFollowsIt) {
+    const Path item = file("a.txt", "content");
+    auto window = open({item});
+    ASSERT_TRUE(window);
+    rename(window, "b.txt");
+    settle();
+    control<QPushButton>(window, "applyButton")->click();
+    settle();
+    EXPECT_FALSE(std::filesystem::exists(item.path()));
+    EXPECT_EQ(readFile(environment.path("b.txt")), "content");
+    EXPECT_TRUE(window->core->state().changes.empty());
+    EXPECT_EQ(control<QLineEdit>(window, "nameField")->text(), "b.txt");
+    EXPECT_EQ(window->window()->windowTitle(), "b.txt");
+    EXPECT_FALSE(control<QPushButton>(window, "applyButton")->isVisible());
+    EXPECT_TRUE(window->window()->isVisible());
+}
+
+TEST_F(InfoWindowTest, SaveAndCloseClosesTheWindowAlsoWhenTheWriteFails) {
+    // Linux keeps the creation date the file system gave, so changing it always fails.
+    const Path item = file("a.txt");
+    auto window = open({item});
+    ASSERT_TRUE(window);
+    window->core->dispatchEvent<FieldUpdated>(EditableField::created, PendingValue(Date{86400, 0}));
+    rename(window, "renamed.txt");
+    settle();
+    control<QPushButton>(window, "saveAndCloseButton")->click();
+    ASSERT_TRUE(waitUntil([&] { return delegate->reactor->state().activeWindows.empty(); }));
+    EXPECT_FALSE(window->window()->isVisible());
+    EXPECT_THAT(messages(Severity::error),
+                ::testing::Contains(::testing::StartsWith("failed to apply changes. patah=" + item.path())));
+    // Nothing was renamed: the failed write stopped before the move.
+    EXPECT_TRUE(std::filesystem::exists(item.path()));
+    EXPECT_FALSE(std::filesystem::exists(environment.path("renamed.txt")));
+}
+
+TEST_F(InfoWindowTest, SaveAndCloseWritesTheEditsThenCloses) {
+    const Path item = file("a.txt");
+    auto window = open({item});
+    ASSERT_TRUE(window);
+    rename(window, "saved.txt");
+    settle();
+    control<QPushButton>(window, "saveAndCloseButton")->click();
+    ASSERT_TRUE(waitUntil([&] { return delegate->reactor->state().activeWindows.empty(); }));
+    EXPECT_TRUE(std::filesystem::exists(environment.path("saved.txt")));
+    EXPECT_FALSE(std::filesystem::exists(item.path()));
+}

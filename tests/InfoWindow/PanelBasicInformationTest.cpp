@@ -1,0 +1,225 @@
+// The basic information panel on real files: what it shows, the edits it records, and folder sizes
+// computed in the background and shared through the cache.
+#include "InfoWindowTestFixture.h"
+
+#include "InfoWindow/BasicInformationPanel.h"
+#include "Platform/Xattr.h"
+#include "Utilities/FileHelpers.h"
+#include "Utilities/FileSizeCache.h"
+#include "Utilities/FileSystem.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gmock/gmock.h>
+
+namespace {
+
+// 2021-01-05 15:04:05 UTC and 2020-06-01 08:00:00 UTC.
+constexpr std::int64_t kModified = 1609859045;
+constexpr std::int64_t kAccessed = 1590998400;
+
+void choose(QComboBox* popup, int index) {
+    popup->setCurrentIndex(index);
+    Q_EMIT popup->activated(index);
+}
+
+void typeName(QLineEdit* field, const QString& text) {
+    field->selectAll();
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+} // namespace
+
+TEST_F(InfoWindowTest, BasicPanelShowsTheItem) {
+    const Path item = file("Projects/notes.txt", "hello");
+    setTimes(item, kAccessed, kModified);
+    auto window = open({item});
+    ASSERT_TRUE(window);
+
+    EXPECT_EQ(control<QLineEdit>(window, "nameField")->text(), "notes.txt");
+    EXPECT_EQ(control<QLabel>(window, "kindLabel")->text(), "plain text document");
+    const std::string volume = item.fileSystem().volumeName(item).value_or("");
+    EXPECT_EQ(control<QLabel>(window, "locationField")->text().toStdString(),
+              volume + environment.path("Projects"));
+    EXPECT_FALSE(control<QLabel>(window, "iconButton")->pixmap().isNull());
+
+    auto* modified = control<QComboBox>(window, "modifiedField");
+    EXPECT_EQ(modified->itemText(0), QString::fromUtf8("Jan 5, 2021, 3:04:05\u202fPM"));
+    EXPECT_EQ(modified->currentIndex(), 0);
+    auto* accessed = control<QComboBox>(window, "accessedField");
+    EXPECT_EQ(accessed->itemText(0), QString::fromUtf8("Jun 1, 2020, 8:00:00\u202fAM"));
+    EXPECT_EQ(accessed->itemText(3),
+              QString::fromUtf8("Copy from Modified Date (Jan 5, 2021, 3:04:05\u202fPM)"));
+    auto* created = control<QComboBox>(window, "createdField");
+    if (Files::dates(item)->creation) {
+        EXPECT_TRUE(created->isEnabled());
+        EXPECT_EQ(created->itemText(3),
+                  QString::fromUtf8("Copy from Modified Date (Jan 5, 2021, 3:04:05\u202fPM)"));
+    } else {
+        EXPECT_EQ(created->itemText(0), "No Created Date");
+        EXPECT_FALSE(created->isEnabled());
+    }
+    for (const char* marker : {"nameModifiedMarker", "iconModifiedMarker", "createdModifiedMarker",
+                               "modifiedModifiedMarker", "accessedModifiedMarker", "tagsModifiedMarker"}) {
+        EXPECT_FALSE(control<QLabel>(window, marker)->isVisible()) << marker;
+    }
+}
+
+TEST_F(InfoWindowTest, AnItemInTheRootFolderIsLocatedByTheVolumeNameAndASlash) {
+    auto window = open({Path("/tmp")});
+    ASSERT_TRUE(window);
+    const std::string volume = FileSystems::default_().volumeName(Path("/tmp")).value_or("");
+    EXPECT_EQ(control<QLabel>(window, "locationField")->text().toStdString(), volume + "/");
+}
+
+TEST_F(InfoWindowTest, TypingANameRecordsItAndTypingTheOldNameBackDropsIt) {
+    const Path item = file("a.txt");
+    auto window = open({item});
+    ASSERT_TRUE(window);
+    auto* name = control<QLineEdit>(window, "nameField");
+    auto* marker = control<QLabel>(window, "nameModifiedMarker");
+
+    typeName(name, "b.txt");
+    settle();
+    const auto changes = window->core->state().changes;
+    ASSERT_TRUE(changes.contains(EditableField::name));
+    EXPECT_EQ(changes.at(EditableField::name), PendingValue(std::string("b.txt")));
+    EXPECT_TRUE(marker->isVisible());
+    EXPECT_EQ(name->text(), "b.txt");
+
+    typeName(name, "a.txt");
+    settle();
+    EXPECT_TRUE(window->core->state().changes.empty());
+    EXPECT_FALSE(marker->isVisible());
+}
+
+TEST_F(InfoWindowTest, LeavingTheNameOfAnItemNotNamedInUtf8UntouchedRecordsNoRename) {
+    const Path item = file("caf\xE9.txt");
+    auto window = open({item});
+    ASSERT_TRUE(window);
+    auto* name = control<QLineEdit>(window, "nameField");
+    EXPECT_EQ(name->text(), QString::fromUtf8("caf\uFFFD.txt"));
+    Q_EMIT name->editingFinished();
+    settle();
+    EXPECT_TRUE(window->core->state().changes.empty());
+}
+
+TEST_F(InfoWindowTest, DatePopUpsRecordDates) {
+    const Path item = file("a.txt");
+    setTimes(item, kAccessed, kModified);
+    auto window = open({item});
+    ASSERT_TRUE(window);
+    auto* modified = control<QComboBox>(window, "modifiedField");
+    auto* accessed = control<QComboBox>(window, "accessedField");
+
+    // The current value is no edit.
+    choose(modified, 0);
+    settle();
+    EXPECT_TRUE(window->core->state().changes.empty());
+    EXPECT_THAT(messages(Severity::debug), ::testing::Contains("skipping selection of current value"));
+
+    // "Now" records the current time, which every pop-up then shows.
+    const Date before = currentDate();
+    choose(modified, 2);
+    settle();
+    const auto now = pendingValue<Date>(window->core->state(), EditableField::modified);
+    ASSERT_TRUE(now);
+    EXPECT_GE(*now, before);
+    EXPECT_EQ(modified->currentIndex(), 0);
+    EXPECT_EQ(modified->itemText(0), now->string());
+    EXPECT_EQ(accessed->itemText(3), "Copy from Modified Date (" + now->string() + ")");
+    EXPECT_TRUE(control<QLabel>(window, "modifiedModifiedMarker")->isVisible());
+
+    // Item 3 of the access pop-up copies the shown modification date.
+    choose(accessed, 3);
+    settle();
+    EXPECT_EQ(pendingValue<Date>(window->core->state(), EditableField::accessed), now);
+
+    // "None" records an edit without date; the pop-up keeps showing the file's date.
+    choose(accessed, 7);
+    settle();
+    const auto changes = window->core->state().changes;
+    ASSERT_TRUE(changes.contains(EditableField::accessed));
+    EXPECT_FALSE(changes.at(EditableField::accessed).has_value());
+    EXPECT_EQ(accessed->itemText(0), QString::fromUtf8("Jun 1, 2020, 8:00:00\u202fAM"));
+    EXPECT_TRUE(control<QLabel>(window, "accessedModifiedMarker")->isVisible());
+}
+
+TEST_F(InfoWindowTest, ModificationPopUpCopiesTheCreationDate) {
+    const Path item = file("a.txt");
+    setTimes(item, kAccessed, kModified);
+    const auto creation = Files::dates(item)->creation;
+    if (!creation) {
+        GTEST_SKIP() << "the file system keeps no creation dates";
+    }
+    auto window = open({item});
+    ASSERT_TRUE(window);
+    choose(control<QComboBox>(window, "modifiedField"), 3);
+    settle();
+    EXPECT_EQ(pendingValue<Date>(window->core->state(), EditableField::modified), creation);
+}
+
+TEST_F(InfoWindowTest, AFolderSizeIsComputedInTheBackgroundAndKeptForOtherWindows) {
+    const Path tree = folder("tree");
+    file("tree/one", std::string(1000, 'x'));
+    file("tree/sub/two", std::string(500, 'y'));
+    const FileSize expected = tree.fileSystem().basicAttributes(tree)->totalSize();
+    auto first = WindowController::create<InfoWindow>();
+    first->core->dispatchEvent<Initialized>(std::vector<Path>{tree});
+    first->showWindow();
+    auto* size = first->window()->findChild<QLabel*>("totalSizeField");
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->text(), "Calculating...");
+    ASSERT_TRUE(waitUntil([&] { return size->text() != "Calculating..."; }));
+    const QString shown = size->text();
+    EXPECT_TRUE(shown.endsWith("(1,500 bytes used)")) << shown.toStdString();
+    EXPECT_EQ(folderSizeCache().get(tree), expected);
+
+    // Another window on the same folder shows the kept size at once.
+    auto second = WindowController::create<InfoWindow>();
+    second->core->dispatchEvent<Initialized>(std::vector<Path>{tree});
+    second->showWindow();
+    EXPECT_EQ(second->window()->findChild<QLabel*>("totalSizeField")->text(), shown);
+}
+
+TEST_F(InfoWindowTest, ALateFolderSizeIsNotShownForAnotherItem) {
+    const Path tree = folder("late");
+    file("late/one", std::string(3000, 'x'));
+    const Path other = file("other.txt", "12345");
+    auto window = WindowController::create<InfoWindow>();
+    window->core->dispatchEvent<Initialized>(std::vector<Path>{tree, other});
+    window->showWindow();
+    // The user picks the other item before the folder's size has arrived: the redraw for it was posted
+    // before the computation started, so it is delivered first.
+    window->core->dispatchEvent<SelectedPathUpdated>(other);
+    auto* size = window->window()->findChild<QLabel*>("totalSizeField");
+    ASSERT_TRUE(waitUntil([&] { return folderSizeCache().get(other).has_value(); }));
+    processEventsFor(std::chrono::milliseconds(50));
+    EXPECT_FALSE(folderSizeCache().get(tree));
+    EXPECT_TRUE(size->text().endsWith("(5 bytes used)")) << size->text().toStdString();
+}
+
+TEST_F(InfoWindowTest, TagsShowAsTokensWithTheirColours) {
+    if (!environment.supportsUserXattrs()) {
+        GTEST_SKIP() << "the temporary folder does not accept user.* attributes";
+    }
+    const Path item = file("tagged.txt");
+    ASSERT_TRUE(Platform::setXattr(item.path(), "user.xdg.tags", "Red,Green"));
+    auto window = open({item});
+    ASSERT_TRUE(window);
+    EXPECT_THAT(window->basic()->tagTokens(), ::testing::UnorderedElementsAre("Red (Red)", "Green (Green)"));
+    EXPECT_TRUE(control<QLineEdit>(window, "tagTokenField")->text().contains("Red (Red)"));
+}
+
+TEST_F(InfoWindowTest, SetAndAdjustOpenTheDateSheetsOverTheWindow) {
+    auto window = open({file("a.txt")});
+    ASSERT_TRUE(window);
+    choose(control<QComboBox>(window, "modifiedField"), 5);
+    ASSERT_TRUE(waitUntil([&] { return openedControllers().size() == 2; }));
+    EXPECT_EQ(openedControllers().back(), "DatePickerSheetController");
+    EXPECT_TRUE(window->core->state().changes.empty());
+}
