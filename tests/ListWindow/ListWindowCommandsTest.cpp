@@ -238,3 +238,51 @@ TEST_F(ListWindowTest, ClearingCodesWritesZerosOnlyWhereACodeWasAndAlwaysInvalid
     // All 32 bytes zero: the attribute is gone.
     EXPECT_EQ(rawFinderInfo(coded.path()), "");
 }
+
+TEST_F(ListWindowTest, MovingTheSelectionElsewhereReplacesItsRowsWithTheMovedItems) {
+    const Path a = file("a"), b = file("b");
+    folder("target");
+    auto window = open({a, b});
+    select(*window, {0});
+    window->moveItemsToolbarButton()->trigger();
+    ASSERT_TRUE(waitUntil([&] { return services.panels->shown().size() == 1; }));
+    services.panels->confirm(0, {environment.path("target")});
+    settle();
+    EXPECT_TRUE(exists("target/a"));
+    ASSERT_THAT(rowNames(*window), ElementsAre("a", "b"));
+    EXPECT_EQ(model(*window).items().front()->source.description(), environment.path("target/a"));
+}
+
+TEST_F(ListWindowTest, TheLayoutsActionsReachTheirCommands) {
+    auto window = open({file("one"), file("two")});
+    const auto action = [&](const char* name) {
+        auto* found = window->window()->findChild<QAction*>(name);
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    };
+    select(*window, {0});
+    action("convertToUpperCaseAction")->trigger();
+    settle();
+    EXPECT_THAT(rowNames(*window), ElementsAre("ONE", "two"));
+
+    select(*window, {1});
+    action("openSelectedFilesAction")->trigger();
+    action("showFinderInfoAction")->trigger();
+    settle();
+    const auto requests = services.desktop->requests();
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(requests[0].kind, "open");
+    EXPECT_EQ(requests[1].kind, "properties");
+    EXPECT_THAT(names(requests[1].items), ElementsAre("two"));
+
+    select(*window, {0, 1});
+    QTest::mouseClick(window->multipleSelectionInfoButton(), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(factory->made().size(), 1);
+    EXPECT_THAT(names(factory->made()[0].items), ElementsAre("ONE", "two"));
+
+    select(*window, {1});
+    action("context_removeFromList")->trigger();
+    settle();
+    EXPECT_THAT(rowNames(*window), ElementsAre("ONE"));
+}
