@@ -4,15 +4,14 @@
 #include "Controls/Localizable.h"
 #include "Formatters/FileSizeFormatter.h"
 #include "InfoWindow/InfoWindowCommands.h"
+#include "Platform/Desktop/IconImages.h"
 #include "Platform/Log.h"
 #include "Platform/Threads.h"
 #include "Utilities/FileHelpers.h"
 #include "Utilities/FileSizeCache.h"
 #include "Utilities/FileSystem.h"
 
-#include <QApplication>
 #include <QStandardItemModel>
-#include <QStyle>
 #include <QVariant>
 
 Q_DECLARE_METATYPE(Date)
@@ -34,39 +33,6 @@ void setMarkerVisible(QWidget* marker, bool visible) {
     if (marker) {
         marker->setVisible(visible);
     }
-}
-
-QIcon iconImage(const IconName& name) {
-    if (name.themeName == "VantrelIcon") {
-        const QIcon own(QStringLiteral(":/VantrelIcon.png"));
-        if (!own.availableSizes().isEmpty()) {
-            return own;
-        }
-    }
-    QStyle::StandardPixmap standard = QStyle::SP_FileIcon;
-    switch (name.fallback) {
-    case IconFallback::folder:
-        standard = QStyle::SP_DirIcon;
-        break;
-    case IconFallback::drive:
-        standard = QStyle::SP_DriveHDIcon;
-        break;
-    case IconFallback::trash:
-        standard = QStyle::SP_TrashIcon;
-        break;
-    case IconFallback::file:
-        break;
-    }
-    for (const auto& themeName : {name.themeName, name.genericThemeName}) {
-        if (themeName.empty()) {
-            continue;
-        }
-        const QIcon themed = QIcon::fromTheme(QString::fromStdString(themeName));
-        if (!themed.isNull()) {
-            return themed;
-        }
-    }
-    return QApplication::style()->standardIcon(standard);
 }
 
 namespace {
