@@ -49,6 +49,8 @@ constexpr int kRelatedItem = 3;
 constexpr int kSetItem = 5;
 constexpr int kAdjustItem = 6;
 constexpr int kNoneItem = 7;
+// Where a pop-up keeps the title its item 3 has in the layout.
+constexpr int kLayoutTitleRole = Qt::UserRole + 1;
 
 QString dateText(const Date& date) {
     return date.string(DateStyle::medium, DateStyle::medium);
@@ -90,6 +92,9 @@ void BasicInfoController::connectControls() {
             continue;
         }
         makeSeparators(popup);
+        if (kRelatedItem < popup->count()) {
+            popup->setItemData(kRelatedItem, popup->itemText(kRelatedItem), kLayoutTitleRole);
+        }
         connect(popup, &QComboBox::activated, this, [this, popup] { onDateChanged(popup); });
     }
 }
@@ -201,7 +206,8 @@ void BasicInfoController::updateDateCombobox(QComboBox* popup, const Date& date,
             popup->setItemText(kRelatedItem, "Copy from " + name + " Date (" + dateText(*related) + ")");
             popup->setItemData(kRelatedItem, QVariant::fromValue(*related));
         } else {
-            // Another item's date must not stay behind to be chosen for this one.
+            // Another item's date must neither stay behind to be chosen for this one nor show in the title.
+            popup->setItemText(kRelatedItem, popup->itemData(kRelatedItem, kLayoutTitleRole).toString());
             popup->setItemData(kRelatedItem, QVariant());
         }
     }
