@@ -98,6 +98,21 @@ TEST_F(InfoWindowTest, AnExistingFinderCommentWinsOverAnAttachedOne) {
                 ::testing::Not(::testing::Contains(::testing::HasSubstr("copying"))));
 }
 
+TEST_F(InfoWindowTest, AnAttachedCommentThatIsNotUtf8IsLeftAlone) {
+    if (!environment.supportsUserXattrs()) {
+        GTEST_SKIP() << "the temporary folder does not accept user.* attributes";
+    }
+    const Path item = file("latin1.bin");
+    setExtendedAttribute(item, resourceForkBytes({{"CEKI", "caf\xE9"}}), "com.apple.ResourceFork");
+    auto window = open({item});
+    ASSERT_TRUE(window);
+    processEventsFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(Files::comment(item), std::nullopt);
+    EXPECT_EQ(control<QLabel>(window, "commentsField")->text(), "");
+    EXPECT_THAT(messages(Severity::info),
+                ::testing::Not(::testing::Contains(::testing::HasSubstr("copying"))));
+}
+
 TEST_F(InfoWindowTest, CopyingTheFileTypeFromAChosenFileRecordsItAsAnEdit) {
     if (!environment.supportsUserXattrs()) {
         GTEST_SKIP() << "the temporary folder does not accept user.* attributes";
