@@ -5,6 +5,7 @@
 #include "App/ApplicationEvents.h"
 #include "Common/RenameDialog/PreviewUpdater.h"
 #include "Common/RenameDialog/RenameDialogUpdaters.h"
+#include "Controls/Localizable.h"
 #include "Platform/Log.h"
 #include "Platform/Threads.h"
 
@@ -136,6 +137,7 @@ QWidget* RenameDialog::makeWindow() {
     auto* dialog = new QDialog(m_sheetParent);
     m_ui = std::make_unique<Ui::RenameDialog>();
     m_ui->setupUi(dialog);
+    Localizable::wakeUp(dialog);
     if (m_sheetParent) {
         dialog->setWindowModality(Qt::WindowModal);
     }
