@@ -8,8 +8,6 @@
 #include <QStyle>
 #include <QTableView>
 
-#include <unicode/utypes.h>
-
 PreviewUpdater::PreviewUpdater(QTableView* table) : m_table(table) {
     if (m_table) {
         m_table->setModel(this);
@@ -19,7 +17,6 @@ PreviewUpdater::PreviewUpdater(QTableView* table) : m_table(table) {
 void PreviewUpdater::stateDidChange(const RenameDialogState& state) {
     beginResetModel();
     m_rule = state.strategy();
-    m_ruleTimedOut = false;
     if (state.items != m_items) {
         m_items = state.items;
         m_rows.clear();
@@ -55,17 +52,8 @@ std::optional<QString> PreviewUpdater::newName(int row) const {
     Row& r = m_rows[size_t(row)];
     if (!r.computed) {
         r.computed = true;
-        if (m_ruleTimedOut) {
-            r.newName = r.oldName;
-        } else {
-            const auto result = m_rule->apply(r.item.name());
-            if (result) {
-                r.newName = QString::fromStdString(*result);
-            } else {
-                m_ruleTimedOut = result.error().domain == "icu" && result.error().code == U_REGEX_TIME_OUT;
-                r.newName = r.oldName;
-            }
-        }
+        const auto result = m_rule->apply(r.item.name());
+        r.newName = result ? QString::fromStdString(*result) : r.oldName;
     }
     return r.newName;
 }

@@ -55,8 +55,5 @@ private:
     std::vector<Path> m_items;
     std::shared_ptr<const RenamingStrategy> m_rule;
     mutable std::vector<Row> m_rows;
-    // Set once the rule ran out of time on a name: a pattern that backtracks that badly would stall the
-    // dialog for every further row, so those rows keep their old names.
-    mutable bool m_ruleTimedOut = false;
     mutable QHash<QString, QIcon> m_iconsByType;
 };

@@ -367,8 +367,8 @@ TEST_F(RenameDialogTest, APatternThatRunsOutOfTimePreviewsTheOldName) {
     type("nameValue", "(a|aa)+$|c");
     type("replacementValue", "b");
     EXPECT_TRUE(control<QPushButton>("executeButton")->isEnabled());
-    // Once the rule has run out of time, the rows after it are not tried: they would stall the dialog too.
-    EXPECT_EQ(newNames(), (QStringList{QString::fromStdString(name + "c"), "c.txt"}));
+    // Only the row that ran out of time keeps its name; the next row is renamed as the rule would.
+    EXPECT_EQ(newNames(), (QStringList{QString::fromStdString(name + "c"), "b.txt"}));
     type("nameValue", "c");
     EXPECT_EQ(newNames(), (QStringList{QString::fromStdString(name + "b"), "b.txt"}));
 }
