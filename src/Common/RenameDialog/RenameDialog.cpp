@@ -307,9 +307,11 @@ void RenameDialog::sheetDidEnd(int responseCode) {
             completion(responseCode);
         }
     }
-    // The opener has had its turn. A dialog ended this way gets no close event, so it leaves the
-    // registry here in any case; a second windowClosed changes nothing.
-    leaveRegistry();
+    // The opener sends windowClosed; a sheet ended this way gets no close event, so it leaves the window
+    // order here.
+    if (auto* delegate = AppDelegate::shared()) {
+        delegate->windowOrder().removed(this);
+    }
 }
 
 void RenameDialog::windowDestroyed() {

@@ -468,7 +468,10 @@ TEST_F(RenameDialogTest, ASheetBegunOnAnotherThreadOpensOnTheMainThread) {
     auto items = someItems();
     std::thread([&] {
         auto made = WindowController::create<RenameDialog>(items);
-        made->beginSheet(parent.get(), [this](int code) { responses.push_back(code); });
+        made->beginSheet(parent.get(), [this, weak = std::weak_ptr(made)](int code) {
+            responses.push_back(code);
+            delegate->reactor->dispatch(ApplicationEvents::windowClosed(weak.lock()));
+        });
         dialog = made;
     }).join();
     ASSERT_TRUE(waitUntil([&] { return dialog->isWindowLoaded() && dialog->window()->isVisible(); }));
@@ -478,7 +481,7 @@ TEST_F(RenameDialogTest, ASheetBegunOnAnotherThreadOpensOnTheMainThread) {
     EXPECT_TRUE(registry().empty());
 }
 
-TEST_F(RenameDialogTest, TheDialogLeavesTheRegistryEvenWhenTheOpenerDoesNotReport) {
+TEST_F(RenameDialogTest, TheOpenersWindowClosedIsWhatTakesTheDialogOutOfTheRegistry) {
     dialog = WindowController::create<RenameDialog>(someItems());
     int calls = 0;
     dialog->beginSheet(parent.get(), [&calls](int) { ++calls; });
@@ -486,6 +489,9 @@ TEST_F(RenameDialogTest, TheDialogLeavesTheRegistryEvenWhenTheOpenerDoesNotRepor
     EXPECT_EQ(registry().size(), 1u);
     click("cancelButton");
     EXPECT_EQ(calls, 1);
+    EXPECT_EQ(registry().count(dialog), 1u);
+    delegate->reactor->dispatch(ApplicationEvents::windowClosed(dialog));
+    settle();
     EXPECT_TRUE(registry().empty());
 }
 
