@@ -4,15 +4,14 @@
 #include "Controls/Localizable.h"
 #include "Formatters/FileSizeFormatter.h"
 #include "InfoWindow/InfoWindowCommands.h"
+#include "Platform/Desktop/IconImages.h"
 #include "Platform/Log.h"
 #include "Platform/Threads.h"
 #include "Utilities/FileHelpers.h"
 #include "Utilities/FileSizeCache.h"
 #include "Utilities/FileSystem.h"
 
-#include <QApplication>
 #include <QStandardItemModel>
-#include <QStyle>
 #include <QVariant>
 
 Q_DECLARE_METATYPE(Date)
@@ -36,39 +35,6 @@ void setMarkerVisible(QWidget* marker, bool visible) {
     }
 }
 
-QIcon iconImage(const IconName& name) {
-    if (name.themeName == "VantrelIcon") {
-        const QIcon own(QStringLiteral(":/VantrelIcon.png"));
-        if (!own.availableSizes().isEmpty()) {
-            return own;
-        }
-    }
-    QStyle::StandardPixmap standard = QStyle::SP_FileIcon;
-    switch (name.fallback) {
-    case IconFallback::folder:
-        standard = QStyle::SP_DirIcon;
-        break;
-    case IconFallback::drive:
-        standard = QStyle::SP_DriveHDIcon;
-        break;
-    case IconFallback::trash:
-        standard = QStyle::SP_TrashIcon;
-        break;
-    case IconFallback::file:
-        break;
-    }
-    for (const auto& themeName : {name.themeName, name.genericThemeName}) {
-        if (themeName.empty()) {
-            continue;
-        }
-        const QIcon themed = QIcon::fromTheme(QString::fromStdString(themeName));
-        if (!themed.isNull()) {
-            return themed;
-        }
-    }
-    return QApplication::style()->standardIcon(standard);
-}
-
 namespace {
 
 // What the date pop-ups' items stand for, besides dates.
@@ -83,6 +49,8 @@ constexpr int kRelatedItem = 3;
 constexpr int kSetItem = 5;
 constexpr int kAdjustItem = 6;
 constexpr int kNoneItem = 7;
+// Where a pop-up keeps the title its item 3 has in the layout.
+constexpr int kLayoutTitleRole = Qt::UserRole + 1;
 
 QString dateText(const Date& date) {
     return date.string(DateStyle::medium, DateStyle::medium);
@@ -124,6 +92,9 @@ void BasicInfoController::connectControls() {
             continue;
         }
         makeSeparators(popup);
+        if (kRelatedItem < popup->count()) {
+            popup->setItemData(kRelatedItem, popup->itemText(kRelatedItem), kLayoutTitleRole);
+        }
         connect(popup, &QComboBox::activated, this, [this, popup] { onDateChanged(popup); });
     }
 }
@@ -235,7 +206,8 @@ void BasicInfoController::updateDateCombobox(QComboBox* popup, const Date& date,
             popup->setItemText(kRelatedItem, "Copy from " + name + " Date (" + dateText(*related) + ")");
             popup->setItemData(kRelatedItem, QVariant::fromValue(*related));
         } else {
-            // Another item's date must not stay behind to be chosen for this one.
+            // Another item's date must neither stay behind to be chosen for this one nor show in the title.
+            popup->setItemText(kRelatedItem, popup->itemData(kRelatedItem, kLayoutTitleRole).toString());
             popup->setItemData(kRelatedItem, QVariant());
         }
     }

@@ -7,7 +7,6 @@
 #include "Utilities/AttributeViews.h"
 
 #include <QComboBox>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QObject>
@@ -34,9 +33,6 @@ template <typename T> std::optional<T> pendingValue(const InfoWindowState& state
     return std::nullopt;
 }
 void setMarkerVisible(QWidget* marker, bool visible);
-// An item's icon as an image; main thread. The theme's icon, else the style's standard one, so that
-// there is always an image.
-QIcon iconImage(const IconName& name);
 
 class BasicInfoController : public QObject, public StoreSubscriber<InfoWindowState> {
     Q_OBJECT

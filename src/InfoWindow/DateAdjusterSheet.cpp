@@ -1,12 +1,12 @@
 // The date adjuster sheet: six steppers, each offsetting one calendar component of the starting date.
 #include "InfoWindow/DateAdjusterSheet.h"
 
+#include "Controls/Localizable.h"
 #include "Platform/Log.h"
 #include "Platform/Threads.h"
 
 #include "ui_DateAdjusterSheet.h"
 
-#include <QCoreApplication>
 #include <QDialog>
 #include <QPushButton>
 #include <QSpinBox>
@@ -93,8 +93,7 @@ void DateAdjusterSheet::setupSheet(QDialog* dialog) {
 
 void DateAdjusterSheet::windowDidLoad() {
     if (m_type) {
-        const std::string key = headingKey(*m_type);
-        m_modalTitle->setText(QCoreApplication::translate("Localizable", key.c_str()));
+        m_modalTitle->setText(Localizable::lookup(QString::fromStdString(headingKey(*m_type))));
     }
     m_currentDate->setText(dateText(m_value));
     m_adjustedDate->setText(dateText(m_value));

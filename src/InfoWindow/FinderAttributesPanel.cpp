@@ -6,13 +6,12 @@
 #include "InfoWindow/BasicInformationPanel.h"
 #include "InfoWindow/FlagsPanel.h"
 #include "InfoWindow/InfoWindowCommands.h"
+#include "Parsers/TextBytes.h"
 #include "Platform/Log.h"
 #include "Platform/Threads.h"
 #include "Utilities/FileHelpers.h"
 #include "Utilities/FileSystem.h"
 #include "Utilities/HfsResourceFork.h"
-
-#include <QStringDecoder>
 
 namespace {
 
@@ -26,12 +25,6 @@ void setShown(QWidget* widget, bool shown) {
 
 QString codeText(const std::optional<std::string>& code) {
     return code ? QString::fromStdString(*code) : QString::fromLatin1(kMissingCode);
-}
-
-bool isUtf8(const std::string& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
-    return !decoder.hasError();
 }
 
 } // namespace
@@ -150,7 +143,7 @@ void FinderAttributesController::showRegularFile(const Path& p,
 void FinderAttributesController::migrateAttachedComment(const Path& p, HfsResourceFork& fork,
                                                         const std::optional<std::string>& comment) {
     const auto attached = fork.resources("CEKI");
-    if (attached.empty() || !isUtf8(attached.front()) || comment) {
+    if (attached.empty() || !isValidUtf8(attached.front()) || comment) {
         return;
     }
     logInfo("copying attached comments to finder metadata since attached comments are no longer supported. "

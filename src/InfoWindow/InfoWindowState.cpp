@@ -175,6 +175,13 @@ InfoWindowState InfoWindowState::handle(const StoreEvent& event, Effects&) const
         if (!kept.empty()) {
             next.paths = std::move(kept);
         }
+        // The edits were made for the item shown before: written to the one now shown, they would rename
+        // or re-date an item the person never edited.
+        const auto before = shownItem();
+        const auto after = next.shownItem();
+        if (before && after && !before->isSameItem(*after)) {
+            next.changes.clear();
+        }
     } else if (const auto* e = dynamic_cast<const ItemsMoved*>(&event)) {
         for (auto& path : next.paths) {
             if (auto moved = e->newPath(path)) {

@@ -64,7 +64,8 @@ std::string representedText(const QAction* item) {
 }
 
 // Dispatches the command made for the entry's items, or warns when the entry holds none.
-void dispatchFor(const QAction* item, AnyStore& store, const std::function<CommandPtr(std::vector<Path>)>& command) {
+void dispatchFor(const QAction* item, AnyStore& store,
+                 const std::function<CommandPtr(std::vector<Path>)>& command) {
     if (auto object = representedObject(item)) {
         store.dispatch(command(std::move(object->paths)));
     } else {
@@ -163,7 +164,7 @@ void ListWindow::setupSingleSelectionContext(QMenu* menu) {
         item->menu()->clear();
         submenus.push_back(item->menu());
     }
-    const auto source = dataSource();
+    const auto& source = dataSource();
     const QModelIndexList selected = selectedItems(*outlineView());
     const PathListItem* row = selected.isEmpty() ? nullptr : source->item(selected.front());
     if (!row || row->isPlaceholder()) {
@@ -200,7 +201,8 @@ void ListWindow::setupMultiSelectionContext(QMenu* menu) {
     };
     if (QAction* showInFinder = menuItem(menu, int(MenuItems::showInFinder))) {
         removeSubmenu(showInFinder);
-        showInFinder->setData(represent(RepresentedObject{core->state().selectedItems(), true}));
+        showInFinder->setData(
+            represent(RepresentedObject{dataSource()->sources(selectedItems(*outlineView())), true}));
         disconnect(showInFinder, &QAction::triggered, this, nullptr);
         connect(showInFinder, &QAction::triggered, this,
                 [this, showInFinder] { revealInFinder(showInFinder); });
@@ -217,10 +219,12 @@ void ListWindow::openAncestorInFinder(const QAction* item) {
 }
 
 void ListWindow::revealInFinder(const QAction* item) {
-    dispatchFor(item, *core, [](std::vector<Path> paths) { return GlobalCommands::reveal(std::move(paths)); });
+    dispatchFor(item, *core,
+                [](std::vector<Path> paths) { return GlobalCommands::reveal(std::move(paths)); });
 }
 
 void ListWindow::openInInfoWindow(const QAction* item) {
     logInfo("opening file info. {}", representedText(item));
-    dispatchFor(item, *core, [](std::vector<Path> paths) { return GlobalCommands::fileInfo(std::move(paths)); });
+    dispatchFor(item, *core,
+                [](std::vector<Path> paths) { return GlobalCommands::fileInfo(std::move(paths)); });
 }

@@ -53,13 +53,11 @@ int tagOf(const QObject* object) {
 }
 } // namespace
 
-ListWindow::ListWindow() : core(Store<ListWindowState>::create(ListWindowState::initial())) {}
+ListWindow::ListWindow()
+    : core(Store<ListWindowState>::create(ListWindowState::initial())),
+      m_dataSource(core->state().dataSource) {}
 
 ListWindow::~ListWindow() = default;
-
-std::shared_ptr<ListWindowDataSource2> ListWindow::dataSource() const {
-    return core->state().dataSource;
-}
 
 QTreeView* ListWindow::outlineView() const {
     return m_ui ? m_ui->outlineView : nullptr;
@@ -132,12 +130,15 @@ QWidget* ListWindow::makeWindow() {
 void ListWindow::windowDidLoad() {
     // The registry is told by the base once this returns.
     auto* outline = m_ui->outlineView;
-    auto source = dataSource();
+    const auto& source = dataSource();
     outline->setModel(source.get());
     const QStringList identifiers = outline->property("columnIdentifiers").toStringList();
     if (!identifiers.isEmpty()) {
         source->setColumns(identifiers, outline->property("columnTitles").toStringList(),
                            outline->property("columnSortKeys").toStringList());
+    }
+    if (const int icon = source->columnNamed(QStringLiteral("icon")); icon >= 0) {
+        outline->header()->resizeSection(icon, 56);
     }
     // No order until the user picks one: the rows keep the order they were added in.
     outline->header()->setSortIndicator(-1, Qt::AscendingOrder);

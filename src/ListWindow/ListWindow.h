@@ -154,8 +154,10 @@ private:
     void openInInfoWindow(const QAction* item);
     QAction* actionsItem() const;
     QAction* menuItem(QMenu* menu, int tag) const;
-    std::shared_ptr<ListWindowDataSource2> dataSource() const;
+    const std::shared_ptr<ListWindowDataSource2>& dataSource() const { return m_dataSource; }
 
+    // The state's data source, which never changes: reading it needs no look at the store.
+    const std::shared_ptr<ListWindowDataSource2> m_dataSource;
     std::unique_ptr<Ui::ListWindow> m_ui;
     QPointer<QMenu> m_contextMenu;
     QPointer<QMenu> m_actionsMenu;

@@ -37,17 +37,6 @@ void onMain(std::function<void()> work) {
     }
 }
 
-// Nothing when the name is one path component the file system takes; else why not. An identity rule
-// checks it, so that every rename in the program follows the one single-name rule.
-std::optional<Error> newNameProblem(const std::string& name) {
-    const BasicRenamingStrategy identity;
-    auto checked = identity.apply(name);
-    if (!checked) {
-        return checked.error();
-    }
-    return std::nullopt;
-}
-
 // The item's new place: the same folder, the new name.
 Path renamed(const Path& folder, const std::string& name) {
     std::string bytes = folder.path();
@@ -180,7 +169,7 @@ void ListWindow::ChangeCaseFormat::run(const StoreState& state, AnyStore& store)
             continue;
         }
         const std::string name = extension.empty() ? *converted : *converted + "." + extension;
-        if (auto problem = newNameProblem(name)) {
+        if (auto problem = singleNameProblem(name)) {
             logWarning("failed to change item name: {} -> {}. error={}", item, *converted, *problem);
             continue;
         }
@@ -224,17 +213,17 @@ void ListWindow::RenameItems::run(const StoreState& state, AnyStore& store) cons
                     if (name && !folder) {
                         continue;
                     }
-                    std::optional<Error> problem;
+                    std::optional<std::string> problem;
                     if (!name) {
-                        problem = name.error();
-                    } else if (auto bad = newNameProblem(*name)) {
+                        problem = Log::logText(name.error());
+                    } else if (auto bad = singleNameProblem(*name)) {
                         problem = bad;
                     } else {
                         const Path destination = renamed(*folder, *name);
                         if (auto moved = item.fileSystem().move(item, destination); moved) {
                             moves.insert_or_assign(item, destination);
                         } else {
-                            problem = moved.error();
+                            problem = Log::logText(moved.error());
                         }
                     }
                     if (problem) {

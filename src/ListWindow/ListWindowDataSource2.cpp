@@ -104,6 +104,16 @@ QModelIndex ListWindowDataSource2::indexOf(const PathListItem* row, int column) 
     return row ? createIndex(row->row, column, const_cast<PathListItem*>(row)) : QModelIndex();
 }
 
+std::vector<Path> ListWindowDataSource2::sources(const QModelIndexList& rows) const {
+    std::vector<Path> paths;
+    for (const auto& index : rows) {
+        if (const PathListItem* row = item(index); row && !row->isPlaceholder()) {
+            paths.push_back(row->source);
+        }
+    }
+    return paths;
+}
+
 PathListItem* ListWindowDataSource2::child(PathListItem& parent, int index) const {
     if (index < 0 || std::size_t(index) >= parent.children.size()) {
         return nullptr;

@@ -51,6 +51,8 @@ public:
     // The row of an index; null for the root and for an index of another model.
     PathListItem* item(const QModelIndex& index) const;
     QModelIndex indexOf(const PathListItem* item, int column = 0) const;
+    // The items of these rows, in their order; rows that stand in for vanished entries name none.
+    std::vector<Path> sources(const QModelIndexList& rows) const;
 
     // The text a cell shows for the column of that identifier; a null text for no value.
     QString objectValue(const QString& identifier, const PathListItem& item) const;

@@ -108,12 +108,7 @@ std::vector<Path> ListWindowState::selectedItems() const {
         if (!view || !dataSource) {
             return;
         }
-        for (const auto& index : ::selectedItems(*view)) {
-            const PathListItem* row = dataSource->item(index);
-            if (row && !row->isPlaceholder()) {
-                items.push_back(row->source);
-            }
-        }
+        items = dataSource->sources(::selectedItems(*view));
     });
     return items;
 }

@@ -32,10 +32,16 @@ void setLocaleAndZone(const std::string& locale, const std::string& zone) {
 }
 
 void adoptSystemLocale() {
-    const std::string name = QLocale::system().name().toStdString();
+    std::string name = QLocale::system().name().toStdString();
+    // The C locale (no LANG) is Qt's "C" but ICU's root locale, whose dates read "2026 M12 21"; take the
+    // C library's own meaning instead, as ICU does when it reads the environment itself.
+    const bool plainC = name.empty() || name == "C" || name == "POSIX";
+    if (plainC) {
+        name = "en_US_POSIX";
+    }
     std::lock_guard lock(g_mutex);
     g_locale = name;
-    QLocale::setDefault(QLocale::system());
+    QLocale::setDefault(plainC ? QLocale(QLocale::English, QLocale::UnitedStates) : QLocale::system());
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale::setDefault(icu::Locale::createFromName(name.c_str()), status);
 }

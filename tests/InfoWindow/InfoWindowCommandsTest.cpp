@@ -207,6 +207,25 @@ TEST_F(InfoWindowCommandsTest, AFailedRenameRollsTheFinderAttributesBack) {
     EXPECT_TRUE(errors[1].starts_with("failed to apply changes. patah=" + a.path())) << errors[1];
 }
 
+TEST_F(InfoWindowCommandsTest, AFailedFinderWriteRollsTheWrittenDatesBack) {
+    // A folder takes new dates but no type code: the dates are written first, then put back.
+    const std::string path = environment.path("folder");
+    ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+    const timespec times[2] = {{1600000000, 0}, {1600000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    const Path folder(path);
+    const FileTimes before = timesOf(path);
+    show({folder});
+    edit(EditableField::modified, FieldValue(Date{1500000000, 0}));
+    edit(EditableField::typeCode, FieldValue(std::string("TEXT")));
+    apply();
+
+    EXPECT_EQ(timesOf(path), before);
+    EXPECT_EQ(store->state().changes.size(), 2u);
+    EXPECT_EQ(messages(Severity::error), std::vector<std::string>{"failed to apply changes. patah=" + path +
+                                                                  " err=" + Error::posix(EISDIR).logText()});
+}
+
 TEST_F(InfoWindowCommandsTest, ATypeCodeIsWrittenAndAnEmptyEditClearsIt) {
     skipWithoutXattrs();
     const Path a = file("a.txt");

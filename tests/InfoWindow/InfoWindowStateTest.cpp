@@ -225,12 +225,15 @@ TEST_F(InfoWindowStateTest, TrashedItemsLeaveTheListAndTheShownIndexFollows) {
         int displayed;
         std::vector<Path> paths;
         int displayedAfter;
+        // Edits belong to the item they were made on: another item shown drops them.
+        bool editsKept;
     };
     const std::vector<Case> cases = {
-        {"the second while the first is shown", {b}, 0, {a, c}, 0},
-        {"the shown last one", {c}, 2, {a, b}, 1},
-        {"all of them", {a, b, c}, 1, {a, b, c}, -1},
-        {"none", {}, 1, {a, b, c}, 1},
+        {"the second while the first is shown", {b}, 0, {a, c}, 0, true},
+        {"the shown last one", {c}, 2, {a, b}, 1, false},
+        {"one before the shown one", {a}, 1, {b, c}, 1, false},
+        {"all of them", {a, b, c}, 1, {a, b, c}, -1, true},
+        {"none", {}, 1, {a, b, c}, 1, true},
     };
     for (const auto& k : cases) {
         auto shown =
@@ -238,7 +241,8 @@ TEST_F(InfoWindowStateTest, TrashedItemsLeaveTheListAndTheShownIndexFollows) {
         const auto next = fold(shown, ItemsTrashed(k.trashed, std::nullopt));
         EXPECT_EQ(next.paths, k.paths) << k.what;
         EXPECT_EQ(next.displayed, k.displayedAfter) << k.what;
-        EXPECT_EQ(next.changes, shown.changes) << k.what;
+        ASSERT_FALSE(shown.changes.empty());
+        EXPECT_EQ(next.changes, k.editsKept ? shown.changes : PendingChanges{}) << k.what;
     }
 
     const auto alone = fold(showing({a}), ItemsTrashed({a}, std::nullopt));

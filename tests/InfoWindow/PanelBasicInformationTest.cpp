@@ -163,6 +163,28 @@ TEST_F(InfoWindowTest, ModificationPopUpCopiesTheCreationDate) {
     EXPECT_EQ(pendingValue<Date>(window->core->state(), EditableField::modified), creation);
 }
 
+TEST_F(InfoWindowTest, AnItemWithoutCreationDateOffersNoCreationDateOfTheItemShownBefore) {
+    const Path withCreation = file("a.txt");
+    setTimes(withCreation, kAccessed, kModified);
+    // The kernel's own files keep no birth time; nothing is written to them.
+    const Path without("/proc/self/status");
+    if (!Files::dates(withCreation)->creation || !Files::dates(without) || Files::dates(without)->creation) {
+        GTEST_SKIP() << "needs one item with and one without a creation date";
+    }
+    auto window = open({withCreation, without});
+    ASSERT_TRUE(window);
+    auto* modified = control<QComboBox>(window, "modifiedField");
+    ASSERT_TRUE(modified->itemText(3).startsWith("Copy from Creation Date ("));
+
+    window->core->dispatchEvent<SelectedPathUpdated>(without);
+    settle();
+    EXPECT_EQ(control<QComboBox>(window, "createdField")->itemText(0), "No Created Date");
+    EXPECT_EQ(modified->itemText(3), "Copy from Creation Date");
+    choose(modified, 3);
+    settle();
+    EXPECT_TRUE(window->core->state().changes.empty());
+}
+
 TEST_F(InfoWindowTest, AFolderSizeIsComputedInTheBackgroundAndKeptForOtherWindows) {
     const Path tree = folder("tree");
     file("tree/one", std::string(1000, 'x'));

@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QToolBar>
 
+#include <thread>
+
 using ::testing::ElementsAre;
 
 namespace {
@@ -177,4 +179,42 @@ TEST_F(ListWindowTest, RenameFromAMenuItemWhoseTagIsNotZeroOrWithoutSenderDoesNo
     window->renameSelectedItems(nullptr);
     settle();
     EXPECT_EQ(application.delegate->reactor->state().activeWindows.size(), 1);
+}
+
+TEST_F(ListWindowTest, ASizeWorkedOutForARowNoLongerShownIsNotShown) {
+    const Path big = folder("big");
+    for (int i = 0; i < 3000; ++i) {
+        writeFile(environment.path("big/f" + std::to_string(i)), "x");
+    }
+    auto window = open({big, file("small", "12345")});
+    select(*window, {});
+    window->outlineView()->selectionModel()->select(
+        model(*window).index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window->selectedItemSize()->text(), "Calculating size...");
+    window->outlineView()->selectionModel()->select(
+        model(*window).index(1, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QCoreApplication::processEvents();
+    settle();
+    EXPECT_EQ(window->selectedItemName()->text(), "small");
+    EXPECT_EQ(window->selectedItemSize()->text(), "5 bytes");
+    EXPECT_TRUE(window->selectedItemSizePart2()->text().isEmpty());
+}
+
+TEST_F(ListWindowTest, AWindowMadeOffTheMainThreadTakesItsRowsThereAndShowsThemWhenShown) {
+    const Path a = file("a");
+    std::shared_ptr<ListWindow> window;
+    std::atomic<ListWindow*> made = nullptr;
+    std::thread maker([&] {
+        window = WindowController::create<ListWindow>();
+        made = window.get();
+        window->core->dispatchEvent<ListWindow::ItemsAddedEvent>(std::vector<Path>{a});
+    });
+    // Handing the rows over waits for the main thread.
+    EXPECT_TRUE(waitUntil([&] { return made.load() && !model(*made.load()).items().empty(); }));
+    maker.join();
+    window->showWindow();
+    settle();
+    EXPECT_EQ(window->window()->windowTitle(), "Items: 1");
+    EXPECT_EQ(window->thread(), QCoreApplication::instance()->thread());
 }

@@ -62,10 +62,11 @@ protected:
         return window;
     }
 
-    // Lets the background work and the posted redraws finish.
+    // Lets the background work and the posted redraws finish. The main thread keeps running meanwhile:
+    // background work hands rows to it and waits.
     static void settle() {
         for (int i = 0; i < 3; ++i) {
-            Threads::fileWorkPool().waitForDone();
+            EXPECT_TRUE(waitUntil([] { return Threads::fileWorkPool().activeThreadCount() == 0; }));
             processEventsFor(std::chrono::milliseconds(20));
         }
     }

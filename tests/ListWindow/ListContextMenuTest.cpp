@@ -1,0 +1,155 @@
+// The outline's context menu as a right click opens it: the selection, the items shown and the two
+// folder submenus.
+#include "ListWindowFixture.h"
+
+#include "Utilities/FileSystem.h"
+
+#include <gmock/gmock.h>
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+namespace {
+QAction* itemTagged(QMenu* menu, int tag) {
+    for (QAction* action : menu->actions()) {
+        if (action->property("tag").toInt() == tag) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+QStringList titles(const QAction* item) {
+    QStringList out;
+    if (item->menu()) {
+        for (const QAction* entry : item->menu()->actions()) {
+            out << entry->text();
+        }
+    }
+    return out;
+}
+
+// The item's name and every folder above it, up to the root titled with its volume's name.
+QStringList ancestry(const std::string& path) {
+    QStringList out;
+    std::string current = path;
+    while (current != "/") {
+        const auto slash = current.rfind('/');
+        out << QString::fromStdString(current.substr(slash + 1));
+        current = slash == 0 ? "/" : current.substr(0, slash);
+    }
+    out << QString::fromStdString(*FileSystems::default_().volumeName(Path(std::string("/"))));
+    return out;
+}
+} // namespace
+
+class ListContextMenuTest : public ListWindowTest {
+protected:
+    // A right click on the row's name, or below the last row, as the mouse gives it.
+    void rightClick(ListWindow& window, int row) {
+        auto* outline = window.outlineView();
+        outline->doItemsLayout();
+        const QPoint at = row >= 0 ? outline->visualRect(model(window).index(row, 1)).center()
+                                   : QPoint(5, outline->viewport()->height() - 2);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, outline->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(outline->viewport(), &event);
+        settle();
+    }
+    void closeMenu(ListWindow& window) {
+        window.contextMenu()->hide();
+        settle();
+    }
+};
+
+TEST_F(ListContextMenuTest, ARightClickOnAnUnselectedRowSelectsItAloneAndListsItsFolders) {
+    const Path inner = file("A/B/file.txt");
+    auto window = open({file("x"), file("y"), inner});
+    select(*window, {0, 1});
+    rightClick(*window, 2);
+    QMenu* menu = window->contextMenu();
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_THAT(names(window->core->state().selectedItems()), ElementsAre("file.txt"));
+    EXPECT_TRUE(itemTagged(menu, 5)->isVisible());
+    EXPECT_TRUE(itemTagged(menu, 6)->isVisible());
+    EXPECT_FALSE(itemTagged(menu, 7)->isVisible());
+    const QStringList expected = ancestry(inner.path());
+    EXPECT_EQ(expected.mid(0, 3), (QStringList{"file.txt", "B", "A"}));
+    EXPECT_EQ(titles(itemTagged(menu, 3)), expected);
+    EXPECT_EQ(titles(itemTagged(menu, 4)), expected);
+    closeMenu(*window);
+
+    // The get-info entry of a folder opens info for that folder alone; the show entry opens it.
+    itemTagged(menu, 4)->menu()->actions()[1]->trigger();
+    itemTagged(menu, 3)->menu()->actions()[2]->trigger();
+    settle();
+    const auto made = factory->made();
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_EQ(made[0].kind, "info");
+    ASSERT_EQ(made[0].items.size(), 1);
+    EXPECT_EQ(made[0].items[0].description(), environment.path("A/B"));
+    const auto requests = services.desktop->requests();
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].kind, "open");
+    EXPECT_EQ(requests[0].items[0].description(), environment.path("A"));
+    EXPECT_TRUE(logged(Severity::info, "opening file info. " + environment.path("A/B")));
+}
+
+TEST_F(ListContextMenuTest, ARightClickOnASelectedRowKeepsTheSelectionAndActsOnAllOfIt) {
+    const Path a = file("a"), b = file("b"), c = folder("c");
+    auto window = open({a, b, c});
+    // First with one row, so that the items carry submenus, then with all three.
+    select(*window, {0});
+    rightClick(*window, 0);
+    closeMenu(*window);
+    QMenu* menu = window->contextMenu();
+    ASSERT_NE(itemTagged(menu, 3)->menu(), nullptr);
+
+    select(*window, {0, 1, 2});
+    rightClick(*window, 1);
+    EXPECT_THAT(names(window->core->state().selectedItems()), ElementsAre("a", "b", "c"));
+    EXPECT_FALSE(itemTagged(menu, 5)->isVisible());
+    EXPECT_FALSE(itemTagged(menu, 6)->isVisible());
+    EXPECT_TRUE(itemTagged(menu, 7)->isVisible());
+    EXPECT_EQ(itemTagged(menu, 3)->menu(), nullptr);
+    EXPECT_EQ(itemTagged(menu, 4)->menu(), nullptr);
+    closeMenu(*window);
+
+    itemTagged(menu, 3)->trigger();
+    itemTagged(menu, 4)->trigger();
+    settle();
+    const auto requests = services.desktop->requests();
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].kind, "reveal");
+    EXPECT_EQ(requests[0].items, (std::vector<Path>{a, b, c}));
+    const auto made = factory->made();
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_EQ(made[0].items, (std::vector<Path>{a, b, c}));
+
+    // One row again: fresh submenus.
+    select(*window, {2});
+    rightClick(*window, 2);
+    EXPECT_EQ(titles(itemTagged(menu, 4)), ancestry(environment.path("c")));
+    closeMenu(*window);
+}
+
+TEST_F(ListContextMenuTest, ARightClickOutsideEveryRowLeavesTheSelectionAndGivesEmptySubmenus) {
+    auto window = open({file("a"), file("b")});
+    window->window()->resize(900, 600);
+    settle();
+    rightClick(*window, -1);
+    QMenu* menu = window->contextMenu();
+    EXPECT_TRUE(window->core->state().selectedItems().empty());
+    ASSERT_NE(itemTagged(menu, 3)->menu(), nullptr);
+    EXPECT_TRUE(itemTagged(menu, 3)->menu()->actions().isEmpty());
+    EXPECT_TRUE(itemTagged(menu, 4)->menu()->actions().isEmpty());
+    closeMenu(*window);
+
+    select(*window, {1});
+    rightClick(*window, -1);
+    EXPECT_THAT(names(window->core->state().selectedItems()), ElementsAre("b"));
+    closeMenu(*window);
+}

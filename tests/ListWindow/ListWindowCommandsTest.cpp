@@ -1,0 +1,288 @@
+// The list window's commands on real files: add, remove, trash, change case, rename and clear codes.
+#include "ListWindowFixture.h"
+
+#include "Common/RenameDialog/RenameDialog.h"
+
+#include <gmock/gmock.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <sys/xattr.h>
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using namespace std::string_literals;
+
+namespace {
+std::string rawFinderInfo(const std::string& path) {
+    char buffer[64];
+    const auto size = ::getxattr(path.c_str(), "user.com.apple.FinderInfo", buffer, sizeof buffer);
+    return size < 0 ? std::string() : std::string(buffer, std::size_t(size));
+}
+
+QWidget* renameSheet() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->findChild<QLineEdit*>("prefixField")) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+} // namespace
+
+TEST_F(ListWindowTest, AddingAsksForFilesAndFoldersAndAddsTheChosenOnes) {
+    auto window = open({file("first")});
+    const Path a = file("a"), b = folder("b");
+    window->addItem();
+    ASSERT_TRUE(waitUntil([&] { return services.panels->shown().size() == 1; }));
+    const auto& request = services.panels->shown()[0].request;
+    EXPECT_TRUE(request.several && request.files && request.folders);
+    services.panels->confirm(0, {a.path(), b.path()});
+    settle();
+    EXPECT_THAT(rowNames(*window), ElementsAre("first", "a", "b"));
+    EXPECT_TRUE(
+        logged(Severity::debug, "passing msg to event loop. message=[" + a.path() + ", " + b.path() + "]"));
+}
+
+TEST_F(ListWindowTest, AddingContentsAddsTheEntriesOfEachChosenFolderInTurn) {
+    auto window = open();
+    folder("one");
+    file("one/x");
+    folder("two");
+    file("two/y");
+    file("two/z");
+    folder("empty");
+    window->addContents();
+    ASSERT_TRUE(waitUntil([&] { return services.panels->shown().size() == 1; }));
+    const auto& request = services.panels->shown()[0].request;
+    EXPECT_TRUE(request.folders);
+    EXPECT_FALSE(request.files);
+    services.panels->confirm(0,
+                             {environment.path("one"), environment.path("two"), environment.path("empty")});
+    settle();
+    const auto names = rowNames(*window);
+    ASSERT_EQ(names.size(), 3);
+    EXPECT_EQ(names[0], "x");
+    EXPECT_THAT((std::set<std::string>{names[1], names[2]}), (std::set<std::string>{"y", "z"}));
+
+    // A folder that is empty adds nothing, yet the event is sent.
+    lines.clear();
+    window->addContents();
+    ASSERT_TRUE(waitUntil([&] { return services.panels->shown().size() == 2; }));
+    services.panels->confirm(1, {environment.path("empty")});
+    settle();
+    EXPECT_EQ(rowNames(*window).size(), 3);
+    EXPECT_TRUE(logged(Severity::debug, "passing msg to event loop. message=[" + environment.path("empty")));
+}
+
+TEST_F(ListWindowTest, RemovingTakesTheSelectedRowsAndLeavesTheDiskAlone) {
+    auto window = open({file("a"), file("b"), file("c")});
+    select(*window, {0, 2});
+    window->removeItem();
+    settle();
+    EXPECT_THAT(rowNames(*window), ElementsAre("b"));
+    EXPECT_TRUE(exists("a"));
+    EXPECT_TRUE(exists("c"));
+    window->removeItem(); // nothing selected: nothing goes
+    settle();
+    EXPECT_THAT(rowNames(*window), ElementsAre("b"));
+}
+
+TEST_F(ListWindowTest, MovingToTheTrashRemovesTheRowsOfTheTrashedItems) {
+    auto window = open({file("a"), file("b"), file("c")});
+    select(*window, {1});
+    window->moveSelectedToTrash();
+    settle();
+    EXPECT_THAT(rowNames(*window), ElementsAre("a", "c"));
+    EXPECT_FALSE(exists("b"));
+    EXPECT_TRUE(std::filesystem::exists(std::string(std::getenv("XDG_DATA_HOME")) + "/Trash/files/b"));
+    EXPECT_TRUE(
+        logged(Severity::debug, "recycled items successfully. items=[" + environment.path("b") + "]"));
+}
+
+TEST_F(ListWindowTest, AFailedTrashKeepsTheRowsAndLogsTheError) {
+    auto window = open({file("a")});
+    select(*window, {0});
+    std::filesystem::remove(environment.path("a"));
+    window->moveSelectedToTrash();
+    settle();
+    EXPECT_THAT(rowNames(*window), ElementsAre("a"));
+    EXPECT_TRUE(logged(Severity::error, "failed to recycle items. item=[] error="));
+}
+
+TEST_F(ListWindowTest, ChangingCaseRenamesTheBaseAndKeepsTheExtension) {
+    struct Case {
+        const char* before;
+        void (ListWindow::*action)();
+        const char* after;
+    };
+    const std::vector<Case> cases = {
+        {"notes.txt", &ListWindow::convertToUpperCase, "NOTES.txt"},
+        {"my file.TXT", &ListWindow::convertToTitleCase, "My File.TXT"},
+        {"README", &ListWindow::convertToLowerCase, "readme"},
+        {".hidden", &ListWindow::convertToUpperCase, ".HIDDEN"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        auto window = open({file(c.before)});
+        select(*window, {0});
+        (window.get()->*c.action)();
+        settle();
+        EXPECT_TRUE(exists(c.after));
+        EXPECT_FALSE(exists(c.before));
+        EXPECT_THAT(rowNames(*window), ElementsAre(c.after));
+        window->close();
+    }
+}
+
+TEST_F(ListWindowTest, ANameAlreadyInCaseOrTakenFailsWithAWarningAndIsNotReported) {
+    const Path upper = file("UP.txt"), lower = file("down.txt"), taken = file("TAKEN.md");
+    file("taken.md", "other");
+    auto window = open({upper, lower, taken});
+    select(*window, {0, 2});
+    window->convertToLowerCase();
+    settle();
+    // "UP.txt" becomes "up.txt"; "TAKEN.md" would replace an existing item and stays.
+    EXPECT_TRUE(exists("up.txt"));
+    EXPECT_EQ(readFile(environment.path("taken.md")), "other");
+    EXPECT_EQ(readFile(environment.path("TAKEN.md")), "data");
+    EXPECT_TRUE(logged(Severity::warning,
+                       "failed to change item name: " + environment.path("TAKEN.md") + " -> taken. error="));
+    EXPECT_THAT(rowNames(*window), ElementsAre("up.txt", "down.txt", "TAKEN.md"));
+
+    select(*window, {1});
+    lines.clear();
+    window->convertToLowerCase();
+    settle();
+    EXPECT_TRUE(logged(Severity::warning, "failed to change item name: " + environment.path("down.txt")));
+    EXPECT_EQ(readFile(environment.path("down.txt")), "data");
+}
+
+TEST_F(ListWindowTest, ACaseChangeThatMakesTheNameTooLongMovesNothing) {
+    // "\u0149" is two bytes and its upper case three: the new name would be 379 bytes long.
+    std::string name;
+    for (int i = 0; i < 125; ++i) {
+        name += "\xc5\x89";
+    }
+    auto window = open({file(name + ".txt")});
+    select(*window, {0});
+    window->convertToUpperCase();
+    settle();
+    EXPECT_TRUE(exists(name + ".txt"));
+    EXPECT_TRUE(logged(Severity::warning, "failed to change item name: " + environment.path(name + ".txt")));
+}
+
+TEST_F(ListWindowTest, RenamingThroughTheDialogMovesEachItemAndReportsOneMove) {
+    const Path a = file("a.txt"), b = file("b.txt");
+    file("2024 b.txt", "existing");
+    auto window = open({a, b});
+    select(*window, {0, 1});
+    QAction rename;
+    rename.setProperty("tag", 0);
+    window->renameSelectedItems(&rename);
+    ASSERT_TRUE(waitUntil([&] { return renameSheet() != nullptr; }));
+    QWidget* sheet = renameSheet();
+    auto* mode = sheet->findChild<QComboBox*>("nameModificationType");
+    mode->setCurrentIndex(5);
+    Q_EMIT mode->activated(5);
+    settle();
+    QTest::keyClicks(sheet->findChild<QLineEdit*>("prefixField"), "2024 ");
+    settle();
+    QTest::mouseClick(sheet->findChild<QPushButton*>("executeButton"), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(exists("2024 a.txt"));
+    // Nothing is overwritten: the taken name fails and is logged.
+    EXPECT_TRUE(exists("b.txt"));
+    EXPECT_EQ(readFile(environment.path("2024 b.txt")), "existing");
+    EXPECT_TRUE(logged(Severity::error, "failed to rename item: " + environment.path("b.txt") + ". error="));
+    EXPECT_THAT(rowNames(*window), ElementsAre("2024 a.txt", "b.txt"));
+    // The dialog has left the registry.
+    EXPECT_EQ(application.delegate->reactor->state().activeWindows.size(), 1);
+}
+
+TEST_F(ListWindowTest, CancellingTheRenameDialogRenamesNothing) {
+    auto window = open({file("a.txt")});
+    select(*window, {0});
+    QAction rename;
+    rename.setProperty("tag", 0);
+    window->renameSelectedItems(&rename);
+    ASSERT_TRUE(waitUntil([&] { return renameSheet() != nullptr; }));
+    QTest::mouseClick(renameSheet()->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(exists("a.txt"));
+    EXPECT_EQ(application.delegate->reactor->state().activeWindows.size(), 1);
+}
+
+TEST_F(ListWindowTest, ClearingCodesWritesZerosOnlyWhereACodeWasAndAlwaysInvalidates) {
+    if (!environment.supportsUserXattrs()) {
+        GTEST_SKIP() << "user.* extended attributes are not supported in " << environment.root();
+    }
+    const Path coded = file("coded"), plain = file("plain");
+    const std::string info = "TEXTttxt"s + std::string(24, '\0');
+    ASSERT_EQ(::setxattr(coded.path().c_str(), "user.com.apple.FinderInfo", info.data(), info.size(), 0), 0);
+    auto window = open({coded, plain, folder("dir")});
+    select(*window, {0, 1, 2});
+    const auto stamped = window->core->state().lastUpdated;
+    window->clearCreatorField();
+    settle();
+    EXPECT_EQ(rawFinderInfo(coded.path()).substr(0, 8), "TEXT\0\0\0\0"s);
+    EXPECT_EQ(rawFinderInfo(plain.path()), "");
+    EXPECT_FALSE(logged(Severity::warning, "failed to clear creator code for"));
+    EXPECT_GT(window->core->state().lastUpdated, stamped);
+    window->clearTypeField();
+    settle();
+    // All 32 bytes zero: the attribute is gone.
+    EXPECT_EQ(rawFinderInfo(coded.path()), "");
+}
+
+TEST_F(ListWindowTest, MovingTheSelectionElsewhereReplacesItsRowsWithTheMovedItems) {
+    const Path a = file("a"), b = file("b");
+    folder("target");
+    auto window = open({a, b});
+    select(*window, {0});
+    window->moveItemsToolbarButton()->trigger();
+    ASSERT_TRUE(waitUntil([&] { return services.panels->shown().size() == 1; }));
+    services.panels->confirm(0, {environment.path("target")});
+    settle();
+    EXPECT_TRUE(exists("target/a"));
+    ASSERT_THAT(rowNames(*window), ElementsAre("a", "b"));
+    EXPECT_EQ(model(*window).items().front()->source.description(), environment.path("target/a"));
+}
+
+TEST_F(ListWindowTest, TheLayoutsActionsReachTheirCommands) {
+    auto window = open({file("one"), file("two")});
+    const auto action = [&](const char* name) {
+        auto* found = window->window()->findChild<QAction*>(name);
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    };
+    select(*window, {0});
+    action("convertToUpperCaseAction")->trigger();
+    settle();
+    EXPECT_THAT(rowNames(*window), ElementsAre("ONE", "two"));
+
+    select(*window, {1});
+    action("openSelectedFilesAction")->trigger();
+    action("showFinderInfoAction")->trigger();
+    settle();
+    const auto requests = services.desktop->requests();
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(requests[0].kind, "open");
+    EXPECT_EQ(requests[1].kind, "properties");
+    EXPECT_THAT(names(requests[1].items), ElementsAre("two"));
+
+    select(*window, {0, 1});
+    QTest::mouseClick(window->multipleSelectionInfoButton(), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(factory->made().size(), 1);
+    EXPECT_THAT(names(factory->made()[0].items), ElementsAre("ONE", "two"));
+
+    select(*window, {1});
+    action("context_removeFromList")->trigger();
+    settle();
+    EXPECT_THAT(rowNames(*window), ElementsAre("ONE"));
+}
