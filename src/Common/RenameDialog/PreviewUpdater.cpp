@@ -3,9 +3,8 @@
 
 #include "Utilities/FileSystem.h"
 
-#include <QApplication>
-#include <QMimeDatabase>
-#include <QStyle>
+#include "Platform/Desktop/IconImages.h"
+
 #include <QTableView>
 
 PreviewUpdater::PreviewUpdater(QTableView* table) : m_table(table) {
@@ -94,23 +93,7 @@ QVariant PreviewUpdater::headerData(int section, Qt::Orientation orientation, in
     return section >= 0 && section < titles.size() ? QVariant(titles[section]) : QVariant();
 }
 
-QIcon PreviewUpdater::iconFor(const Path& item) const {
-    // The type comes from the name alone: the preview must not read every item's contents.
-    const bool folder = item.fileSystem().isDirectory(item);
-    static const QMimeDatabase mimeTypes;
-    const QMimeType type = folder
-                               ? mimeTypes.mimeTypeForName("inode/directory")
-                               : mimeTypes.mimeTypeForFile(item.displayName(), QMimeDatabase::MatchExtension);
-    const QString key = (folder ? QStringLiteral("folder:") : QStringLiteral("file:")) + type.name();
-    if (auto found = m_iconsByType.constFind(key); found != m_iconsByType.constEnd()) {
-        return *found;
-    }
-    const QIcon fallback =
-        QApplication::style()->standardIcon(folder ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
-    QIcon icon = fallback;
-    if (type.isValid()) {
-        icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(), fallback));
-    }
-    m_iconsByType.insert(key, icon);
-    return icon;
+QIcon PreviewUpdater::iconFor(const Path& item) {
+    const auto finder = item.fileSystem().finderAttributes(item);
+    return iconImage(finder ? finder->icon() : IconName{"", "", IconFallback::file});
 }

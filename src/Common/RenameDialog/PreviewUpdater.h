@@ -7,7 +7,6 @@
 #include "Utilities/Path.h"
 
 #include <QAbstractTableModel>
-#include <QHash>
 #include <QIcon>
 #include <QPointer>
 #include <QString>
@@ -49,11 +48,10 @@ private:
         std::optional<QString> newName;
     };
 
-    QIcon iconFor(const Path& item) const;
+    static QIcon iconFor(const Path& item);
 
     QPointer<QTableView> m_table;
     std::vector<Path> m_items;
     std::shared_ptr<const RenamingStrategy> m_rule;
     mutable std::vector<Row> m_rows;
-    mutable QHash<QString, QIcon> m_iconsByType;
 };
