@@ -24,7 +24,9 @@ void PreviewUpdater::stateDidChange(const RenameDialogState& state) {
             m_rows.push_back(Row{item, item.displayName(), std::nullopt, false, std::nullopt});
         }
     } else {
+        // Every notice looks the icons up again, as it works out the new names again.
         for (Row& row : m_rows) {
+            row.icon.reset();
             row.computed = false;
             row.newName.reset();
         }

@@ -218,6 +218,20 @@ TEST_F(RenameDialogTest, NoChangeWithAPrefixPreviewsThePrefixedNames) {
               (QStringList{"2024 a-old.txt", "2024 notes-old.md", "2024 photo-old.jpeg", "2024 Folder-old"}));
 }
 
+TEST_F(RenameDialogTest, EveryKeystrokeReachesTheStateAtOnce) {
+    open(someItems());
+    auto* find = control<QLineEdit>("nameValue");
+    QTest::keyClick(find, Qt::Key_O);
+    EXPECT_EQ(dialog->reactor->state().pattern, "o");
+    QTest::keyClick(find, Qt::Key_T);
+    EXPECT_EQ(dialog->reactor->state().pattern, "ot");
+    QTest::keyClick(find, Qt::Key_Backspace);
+    EXPECT_EQ(dialog->reactor->state().pattern, "o");
+
+    type("replacementValue", "0");
+    EXPECT_EQ(newNames(), (QStringList{"a.txt", "n0tes.md", "ph0to.jpeg", "F0lder"}));
+}
+
 TEST_F(RenameDialogTest, ThePrefixAndSuffixPopUpsSwitchTheirFieldsOffAndOn) {
     open(someItems());
     choose("nameModificationType", noChange);
