@@ -3,12 +3,9 @@
 
 #include "Utilities/FileSystem.h"
 
-#include <QApplication>
-#include <QMimeDatabase>
-#include <QStyle>
-#include <QTableView>
+#include "Platform/Desktop/IconImages.h"
 
-#include <unicode/utypes.h>
+#include <QTableView>
 
 PreviewUpdater::PreviewUpdater(QTableView* table) : m_table(table) {
     if (m_table) {
@@ -19,7 +16,6 @@ PreviewUpdater::PreviewUpdater(QTableView* table) : m_table(table) {
 void PreviewUpdater::stateDidChange(const RenameDialogState& state) {
     beginResetModel();
     m_rule = state.strategy();
-    m_ruleTimedOut = false;
     if (state.items != m_items) {
         m_items = state.items;
         m_rows.clear();
@@ -28,7 +24,9 @@ void PreviewUpdater::stateDidChange(const RenameDialogState& state) {
             m_rows.push_back(Row{item, item.displayName(), std::nullopt, false, std::nullopt});
         }
     } else {
+        // Every notice looks the icons up again, as it works out the new names again.
         for (Row& row : m_rows) {
+            row.icon.reset();
             row.computed = false;
             row.newName.reset();
         }
@@ -55,17 +53,8 @@ std::optional<QString> PreviewUpdater::newName(int row) const {
     Row& r = m_rows[size_t(row)];
     if (!r.computed) {
         r.computed = true;
-        if (m_ruleTimedOut) {
-            r.newName = r.oldName;
-        } else {
-            const auto result = m_rule->apply(r.item.name());
-            if (result) {
-                r.newName = QString::fromStdString(*result);
-            } else {
-                m_ruleTimedOut = result.error().domain == "icu" && result.error().code == U_REGEX_TIME_OUT;
-                r.newName = r.oldName;
-            }
-        }
+        const auto result = m_rule->apply(r.item.name());
+        r.newName = result ? QString::fromStdString(*result) : r.oldName;
     }
     return r.newName;
 }
@@ -106,23 +95,7 @@ QVariant PreviewUpdater::headerData(int section, Qt::Orientation orientation, in
     return section >= 0 && section < titles.size() ? QVariant(titles[section]) : QVariant();
 }
 
-QIcon PreviewUpdater::iconFor(const Path& item) const {
-    // The type comes from the name alone: the preview must not read every item's contents.
-    const bool folder = item.fileSystem().isDirectory(item);
-    static const QMimeDatabase mimeTypes;
-    const QMimeType type = folder
-                               ? mimeTypes.mimeTypeForName("inode/directory")
-                               : mimeTypes.mimeTypeForFile(item.displayName(), QMimeDatabase::MatchExtension);
-    const QString key = (folder ? QStringLiteral("folder:") : QStringLiteral("file:")) + type.name();
-    if (auto found = m_iconsByType.constFind(key); found != m_iconsByType.constEnd()) {
-        return *found;
-    }
-    const QIcon fallback =
-        QApplication::style()->standardIcon(folder ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
-    QIcon icon = fallback;
-    if (type.isValid()) {
-        icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(), fallback));
-    }
-    m_iconsByType.insert(key, icon);
-    return icon;
+QIcon PreviewUpdater::iconFor(const Path& item) {
+    const auto finder = item.fileSystem().finderAttributes(item);
+    return iconImage(finder ? finder->icon() : IconName{"", "", IconFallback::file});
 }

@@ -7,7 +7,6 @@
 #include "Utilities/Path.h"
 
 #include <QAbstractTableModel>
-#include <QHash>
 #include <QIcon>
 #include <QPointer>
 #include <QString>
@@ -49,14 +48,10 @@ private:
         std::optional<QString> newName;
     };
 
-    QIcon iconFor(const Path& item) const;
+    static QIcon iconFor(const Path& item);
 
     QPointer<QTableView> m_table;
     std::vector<Path> m_items;
     std::shared_ptr<const RenamingStrategy> m_rule;
     mutable std::vector<Row> m_rows;
-    // Set once the rule ran out of time on a name: a pattern that backtracks that badly would stall the
-    // dialog for every further row, so those rows keep their old names.
-    mutable bool m_ruleTimedOut = false;
-    mutable QHash<QString, QIcon> m_iconsByType;
 };

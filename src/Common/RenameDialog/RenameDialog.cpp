@@ -5,6 +5,7 @@
 #include "App/ApplicationEvents.h"
 #include "Common/RenameDialog/PreviewUpdater.h"
 #include "Common/RenameDialog/RenameDialogUpdaters.h"
+#include "Controls/Localizable.h"
 #include "Platform/Log.h"
 #include "Platform/Threads.h"
 
@@ -136,6 +137,7 @@ QWidget* RenameDialog::makeWindow() {
     auto* dialog = new QDialog(m_sheetParent);
     m_ui = std::make_unique<Ui::RenameDialog>();
     m_ui->setupUi(dialog);
+    Localizable::wakeUp(dialog);
     if (m_sheetParent) {
         dialog->setWindowModality(Qt::WindowModal);
     }
@@ -305,9 +307,11 @@ void RenameDialog::sheetDidEnd(int responseCode) {
             completion(responseCode);
         }
     }
-    // The opener has had its turn. A dialog ended this way gets no close event, so it leaves the
-    // registry here in any case; a second windowClosed changes nothing.
-    leaveRegistry();
+    // The opener sends windowClosed; a sheet ended this way gets no close event, so it leaves the window
+    // order here.
+    if (auto* delegate = AppDelegate::shared()) {
+        delegate->windowOrder().removed(this);
+    }
 }
 
 void RenameDialog::windowDestroyed() {

@@ -38,9 +38,9 @@ class RenameDialog;
 //     });
 //
 // The completion runs once, when Execute (1), Cancel, Escape or the window's close button (0) ends the
-// sheet, on the main thread, and is then dropped, so what it captures is released. After it returns the
-// dialog leaves the registry, even if the opener did not send windowClosed. When the parent window goes
-// away while the sheet is open, the completion is dropped without being called.
+// sheet, on the main thread, and is then dropped, so what it captures is released. The dialog stays in
+// the registry until the opener sends windowClosed. When the parent window goes away while the sheet is
+// open, the completion is dropped without being called and the dialog leaves the registry by itself.
 class RenameDialog final : public WindowController {
     Q_OBJECT
 

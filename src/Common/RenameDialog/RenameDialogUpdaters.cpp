@@ -1,12 +1,12 @@
 // The rename dialog's small subscribers.
 #include "Common/RenameDialog/RenameDialogUpdaters.h"
 
+#include "Controls/Localizable.h"
 #include "Utilities/FileSystem.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QWidget>
@@ -85,8 +85,7 @@ std::optional<QString> ApplicableItemsUpdater::CountFormatter::string(const QVar
     if (value.typeId() != QMetaType::Int && value.typeId() != QMetaType::LongLong) {
         return std::nullopt;
     }
-    return QCoreApplication::translate("Localizable", "Items to rename: ") +
-           QString::number(value.toLongLong());
+    return Localizable::lookup(QStringLiteral("Items to rename: ")) + QString::number(value.toLongLong());
 }
 
 ApplicableItemsUpdater::ApplicableItemsUpdater(QLabel* field) : m_field(field) {}

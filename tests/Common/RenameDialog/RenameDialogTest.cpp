@@ -218,6 +218,20 @@ TEST_F(RenameDialogTest, NoChangeWithAPrefixPreviewsThePrefixedNames) {
               (QStringList{"2024 a-old.txt", "2024 notes-old.md", "2024 photo-old.jpeg", "2024 Folder-old"}));
 }
 
+TEST_F(RenameDialogTest, EveryKeystrokeReachesTheStateAtOnce) {
+    open(someItems());
+    auto* find = control<QLineEdit>("nameValue");
+    QTest::keyClick(find, Qt::Key_O);
+    EXPECT_EQ(dialog->reactor->state().pattern, "o");
+    QTest::keyClick(find, Qt::Key_T);
+    EXPECT_EQ(dialog->reactor->state().pattern, "ot");
+    QTest::keyClick(find, Qt::Key_Backspace);
+    EXPECT_EQ(dialog->reactor->state().pattern, "o");
+
+    type("replacementValue", "0");
+    EXPECT_EQ(newNames(), (QStringList{"a.txt", "n0tes.md", "ph0to.jpeg", "F0lder"}));
+}
+
 TEST_F(RenameDialogTest, ThePrefixAndSuffixPopUpsSwitchTheirFieldsOffAndOn) {
     open(someItems());
     choose("nameModificationType", noChange);
@@ -367,8 +381,8 @@ TEST_F(RenameDialogTest, APatternThatRunsOutOfTimePreviewsTheOldName) {
     type("nameValue", "(a|aa)+$|c");
     type("replacementValue", "b");
     EXPECT_TRUE(control<QPushButton>("executeButton")->isEnabled());
-    // Once the rule has run out of time, the rows after it are not tried: they would stall the dialog too.
-    EXPECT_EQ(newNames(), (QStringList{QString::fromStdString(name + "c"), "c.txt"}));
+    // Only the row that ran out of time keeps its name; the next row is renamed as the rule would.
+    EXPECT_EQ(newNames(), (QStringList{QString::fromStdString(name + "c"), "b.txt"}));
     type("nameValue", "c");
     EXPECT_EQ(newNames(), (QStringList{QString::fromStdString(name + "b"), "b.txt"}));
 }
@@ -468,7 +482,10 @@ TEST_F(RenameDialogTest, ASheetBegunOnAnotherThreadOpensOnTheMainThread) {
     auto items = someItems();
     std::thread([&] {
         auto made = WindowController::create<RenameDialog>(items);
-        made->beginSheet(parent.get(), [this](int code) { responses.push_back(code); });
+        made->beginSheet(parent.get(), [this, weak = std::weak_ptr(made)](int code) {
+            responses.push_back(code);
+            delegate->reactor->dispatch(ApplicationEvents::windowClosed(weak.lock()));
+        });
         dialog = made;
     }).join();
     ASSERT_TRUE(waitUntil([&] { return dialog->isWindowLoaded() && dialog->window()->isVisible(); }));
@@ -478,7 +495,7 @@ TEST_F(RenameDialogTest, ASheetBegunOnAnotherThreadOpensOnTheMainThread) {
     EXPECT_TRUE(registry().empty());
 }
 
-TEST_F(RenameDialogTest, TheDialogLeavesTheRegistryEvenWhenTheOpenerDoesNotReport) {
+TEST_F(RenameDialogTest, TheOpenersWindowClosedIsWhatTakesTheDialogOutOfTheRegistry) {
     dialog = WindowController::create<RenameDialog>(someItems());
     int calls = 0;
     dialog->beginSheet(parent.get(), [&calls](int) { ++calls; });
@@ -486,6 +503,9 @@ TEST_F(RenameDialogTest, TheDialogLeavesTheRegistryEvenWhenTheOpenerDoesNotRepor
     EXPECT_EQ(registry().size(), 1u);
     click("cancelButton");
     EXPECT_EQ(calls, 1);
+    EXPECT_EQ(registry().count(dialog), 1u);
+    delegate->reactor->dispatch(ApplicationEvents::windowClosed(dialog));
+    settle();
     EXPECT_TRUE(registry().empty());
 }
 
