@@ -8,6 +8,7 @@
 #include "Controls/Localizable.h"
 #include "Controls/LocalizableMenuItem.h"
 #include "MainMenu/MenuCommands.h"
+#include "Platform/Desktop/IconImages.h"
 #include "Platform/Log.h"
 #include "Platform/MountedVolumes.h"
 #include "Utilities/FileSystem.h"
@@ -22,11 +23,9 @@
 
 namespace {
 
-QIcon themed(const char* name, QStyle::StandardPixmap fallback) {
-    const QIcon standard = QApplication::style()->standardIcon(fallback);
-    const QIcon icon = QIcon::fromTheme(QString::fromUtf8(name), standard);
+QIcon themed(const char* name, IconFallback fallback) {
     // Every image on the menu is drawn at the menu's icon size.
-    return QIcon(icon.pixmap(ListMenu::menuIconSize));
+    return QIcon(iconImage(IconName{name, "", fallback}).pixmap(ListMenu::menuIconSize));
 }
 
 void sortByTitle(std::vector<QAction*>& entries) {
@@ -121,7 +120,7 @@ void ListMenu::menuWillOpen(QMenu* menu) {
 
     // Volumes. One whose details cannot be read is left out; the others are still listed.
     std::vector<QAction*> volumes;
-    const QIcon drive = themed("drive-harddisk", QStyle::SP_DriveHDIcon);
+    const QIcon drive = themed("drive-harddisk", IconFallback::drive);
     for (const auto& mountPoint : m_sources.volumes()) {
         if (mountPoint == "/home" || mountPoint == "/net") {
             continue;
@@ -159,13 +158,13 @@ void ListMenu::menuWillOpen(QMenu* menu) {
         }
     }
     QAction* homeEntry = homeMenu->menuAction();
-    homeEntry->setIcon(themed("user-home", QStyle::SP_DirHomeIcon));
+    homeEntry->setIcon(themed("user-home", IconFallback::folder));
     homeEntry->setData(QVariant::fromValue(FolderPeekTarget{home}));
     menu->addMenu(homeMenu);
     menu->addSeparator();
 
     // The well-known folders.
-    const QIcon folder = themed("folder", QStyle::SP_DirIcon);
+    const QIcon folder = themed("folder", IconFallback::folder);
     const Platform::SearchPathFolders f = m_sources.folders();
     const auto row = [&](const char* title, FolderPeekTarget target, const QIcon& icon) {
         auto* item = entry(menu, QString::fromUtf8(title), std::move(target));
@@ -196,7 +195,7 @@ void ListMenu::menuWillOpen(QMenu* menu) {
             trash.push_back(candidate);
         }
     }
-    row("Trash Folders", {trash}, themed("user-trash-full", QStyle::SP_TrashIcon));
+    row("Trash Folders", {trash}, themed("user-trash-full", IconFallback::trash));
     menu->addSeparator();
     row("Crash Reports", {existing(f.crashReports)}, folder);
 }
