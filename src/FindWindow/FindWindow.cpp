@@ -169,8 +169,13 @@ void FindWindow::windowDidLoad() {
 }
 
 void FindWindow::windowWillClose() {
-    // A closed window shows no sheet; its search goes on and still delivers (FindWindowState).
+    // A closed window shows no sheet; its search goes on and still delivers (FindWindowState). Hiding
+    // the sheet does not reject it, so the search is not cancelled.
     core->unsubscribe(this);
+    if (m_progressSheetWindow) {
+        m_progressSheetWindow->hide();
+    }
+    m_progressShowing = false;
 }
 
 void FindWindow::stateDidChange(const FindWindowState& state) {

@@ -4,6 +4,7 @@
 #include "FindWindow/FindEvents.h"
 #include "FindWindow/Search/SearchEngine.h"
 #include "FindWindowTestSupport.h"
+#include "Platform/Log.h"
 
 #include <gmock/gmock.h>
 
@@ -164,11 +165,33 @@ TEST_F(FindStateTest, TheSearchCommandSearchesTheHomeFolderAndOpensTheResults) {
     store->dispatchEvent<SearchLocationUpdated>(SearchLocation{SearchLocation::Home{}});
     store->dispatchEvent<NameCriterionUpdated>(
         true, NameSearchOption(NameSearchOption::StartsWith{{"report"}}), false, false);
+    std::vector<Log::Captured> lines;
+    Log::setCapture(&lines);
     store->dispatchCommand<ExecuteSearch>();
     EXPECT_TRUE(store->state().currentSearch);
     ASSERT_TRUE(waitUntil([&] { return made("list").size() == 1; }));
     EXPECT_EQ(pathsOf(made("list")[0].items), (std::set<std::string>{report, other}));
     EXPECT_FALSE(store->state().currentSearch);
+    Threads::searchPool().waitForDone();
+    Log::setCapture(nullptr);
+
+    // Each batch is logged with its paths, and the end of the search once.
+    const auto debugLines = [&](const std::string& start) {
+        std::vector<std::string> out;
+        for (const auto& line : lines) {
+            if (line.severity == Severity::debug && line.message.starts_with(start)) {
+                out.push_back(line.message);
+            }
+        }
+        return out;
+    };
+    std::string found;
+    for (const auto& line : debugLines("paths found: ")) {
+        found += line;
+    }
+    EXPECT_THAT(found, ::testing::HasSubstr(report));
+    EXPECT_THAT(found, ::testing::HasSubstr(other));
+    EXPECT_THAT(debugLines("finished search"), ::testing::ElementsAre("finished search"));
 }
 
 TEST_F(FindStateTest, TheSearchCommandDoesNothingForALocalOrOtherLocation) {

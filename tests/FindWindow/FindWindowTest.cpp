@@ -166,8 +166,11 @@ TEST_F(FindWindowControllerTest, ASearchOutlivesItsClosedWindow) {
     clickSegment(w, 2);
     search(w);
     ASSERT_TRUE(waitUntil([&] { return held.isHolding(); }));
+    // The sheet is up when the window goes: closing the window must not cancel the search.
+    ASSERT_TRUE(waitUntil([&] { return sheet(w)->isVisible(); }));
     std::weak_ptr<Store<FindWindowState>> store = w->core;
     w->close();
+    EXPECT_FALSE(sheet(w)->isVisible());
     w.reset();
     deleteDeferredWindows();
     held.open();

@@ -43,8 +43,9 @@ NameRow::NameRow(QCheckBox* enabledCheckbox, QComboBox* searchTypePopup, QLineEd
 
 bool NameRow::eventFilter(QObject* watched, QEvent* event) {
     // A single-line field has no return key of its own for a second term; Alt+Return inserts the line
-    // break, as a person's typing (it counts as an edit).
-    if (watched == m_valueTextField && event->type() == QEvent::KeyPress && !m_isCheckingLength) {
+    // break, as a person's typing (it counts as an edit). The type is checked first: the field's own
+    // teardown passes events through here once it is no longer a line edit.
+    if (event->type() == QEvent::KeyPress && watched == m_valueTextField && !m_isCheckingLength) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
             key->modifiers().testFlag(Qt::AltModifier)) {
