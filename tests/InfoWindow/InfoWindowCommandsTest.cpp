@@ -91,15 +91,7 @@ protected:
         Log::setCapture(nullptr);
     }
 
-    std::vector<std::string> messages(Severity severity) const {
-        std::vector<std::string> found;
-        for (const auto& line : lines) {
-            if (line.severity == severity) {
-                found.push_back(line.message);
-            }
-        }
-        return found;
-    }
+    std::vector<std::string> messages(Severity severity) const { return messagesOf(lines, severity); }
 
     template <typename T> std::shared_ptr<T> registered() const {
         for (const auto& controller : delegate->reactor->state().activeWindows) {

@@ -75,14 +75,9 @@ protected:
     }
 
     Path file(const std::string& relative, const std::string& bytes = "data") {
-        std::filesystem::create_directories(std::filesystem::path(environment.path(relative)).parent_path());
-        writeFile(environment.path(relative), bytes);
-        return Path(environment.path(relative));
+        return Path(environment.makeFile(relative, bytes));
     }
-    Path folder(const std::string& relative) {
-        std::filesystem::create_directories(environment.path(relative));
-        return Path(environment.path(relative));
-    }
+    Path folder(const std::string& relative) { return Path(environment.makeFolder(relative)); }
 
     // Sets an item's access and modification times, to the second.
     static void setTimes(const Path& item, std::int64_t accessed, std::int64_t modified) {
@@ -127,15 +122,7 @@ protected:
         return out;
     }
 
-    std::vector<std::string> messages(Severity severity) const {
-        std::vector<std::string> out;
-        for (const auto& line : lines) {
-            if (line.severity == severity) {
-                out.push_back(line.message);
-            }
-        }
-        return out;
-    }
+    std::vector<std::string> messages(Severity severity) const { return messagesOf(lines, severity); }
 
     TestEnvironment environment;
     std::vector<Log::Captured> lines;

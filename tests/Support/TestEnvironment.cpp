@@ -79,6 +79,19 @@ TestEnvironment::~TestEnvironment() {
 
 std::string TestEnvironment::path(const std::string& relative) const { return m_root + "/" + relative; }
 
+std::string TestEnvironment::makeFile(const std::string& relative, const std::string& bytes) const {
+    const std::string made = path(relative);
+    std::filesystem::create_directories(std::filesystem::path(made).parent_path());
+    writeFile(made, bytes);
+    return made;
+}
+
+std::string TestEnvironment::makeFolder(const std::string& relative) const {
+    const std::string made = path(relative);
+    std::filesystem::create_directories(made);
+    return made;
+}
+
 bool TestEnvironment::supportsUserXattrs() const {
     const std::string probe = m_root + "/.xattr-probe";
     writeFile(probe, "");
@@ -120,4 +133,14 @@ std::string readFile(const std::string& path) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+std::vector<std::string> messagesOf(const std::vector<Log::Captured>& lines, Severity severity) {
+    std::vector<std::string> out;
+    for (const auto& line : lines) {
+        if (line.severity == severity) {
+            out.push_back(line.message);
+        }
+    }
+    return out;
 }

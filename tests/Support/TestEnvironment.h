@@ -2,9 +2,12 @@
 // time zone, and helpers that wait on the main thread's event loop.
 #pragma once
 
+#include "Platform/Log.h"
+
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 class TestEnvironment {
 public:
@@ -20,6 +23,10 @@ public:
     // root() + "/" + relative.
     std::string path(const std::string& relative) const;
     const std::string& home() const { return m_home; }
+
+    // Makes a file (and any missing folders above it) holding the bytes, or a folder; gives its path.
+    std::string makeFile(const std::string& relative, const std::string& bytes = "data") const;
+    std::string makeFolder(const std::string& relative) const;
 
     // Whether the temporary folder accepts user.* extended attributes.
     bool supportsUserXattrs() const;
@@ -43,3 +50,7 @@ void processEventsFor(std::chrono::milliseconds duration);
 void writeFile(const std::string& path, const std::string& bytes);
 // Reads a whole file; empty when it cannot be read.
 std::string readFile(const std::string& path);
+
+// The messages of the captured lines of one severity, in order. Read it once background work is done:
+// the logger appends from any thread.
+std::vector<std::string> messagesOf(const std::vector<Log::Captured>& lines, Severity severity);
