@@ -70,23 +70,10 @@ protected:
         return Store<WindowState>::create(state);
     }
     Path file(const std::string& relative, const std::string& bytes = "data") {
-        fs::create_directories(fs::path(environment.path(relative)).parent_path());
-        writeFile(environment.path(relative), bytes);
-        return Path(environment.path(relative));
+        return Path(environment.makeFile(relative, bytes));
     }
-    Path folder(const std::string& relative) {
-        fs::create_directories(environment.path(relative));
-        return Path(environment.path(relative));
-    }
-    std::vector<std::string> messages(Severity severity) const {
-        std::vector<std::string> out;
-        for (const auto& l : lines) {
-            if (l.severity == severity) {
-                out.push_back(l.message);
-            }
-        }
-        return out;
-    }
+    Path folder(const std::string& relative) { return Path(environment.makeFolder(relative)); }
+    std::vector<std::string> messages(Severity severity) const { return messagesOf(lines, severity); }
     bool panelShown(std::size_t count = 1) {
         return waitUntil([&] { return services.panels->shown().size() == count; });
     }

@@ -1,15 +1,12 @@
 // The logging facade: values are arguments, escaped, and every line names its call site.
 #include "Platform/Error.h"
 #include "Platform/Log.h"
+#include "Support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-struct CaptureScope {
-    std::vector<Log::Captured> lines;
-    CaptureScope() { Log::setCapture(&lines); }
-    ~CaptureScope() { Log::setCapture(nullptr); }
-};
+using CaptureScope = LogCapture;
 } // namespace
 
 TEST(Log, ValuesAreEscapedAndCarryTheCallSite) {

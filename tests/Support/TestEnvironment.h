@@ -54,3 +54,13 @@ std::string readFile(const std::string& path);
 // The messages of the captured lines of one severity, in order. Read it once background work is done:
 // the logger appends from any thread.
 std::vector<std::string> messagesOf(const std::vector<Log::Captured>& lines, Severity severity);
+
+// Captures every log line while it lives.
+struct LogCapture {
+    std::vector<Log::Captured> lines;
+    LogCapture() { Log::setCapture(&lines); }
+    ~LogCapture() { Log::setCapture(nullptr); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+    std::vector<std::string> messages(Severity severity) const { return messagesOf(lines, severity); }
+};

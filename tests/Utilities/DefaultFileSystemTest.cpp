@@ -15,11 +15,7 @@ using FileSystemTestSupport::runAsOtherUser;
 
 namespace {
 
-struct CaptureScope {
-    std::vector<Log::Captured> lines;
-    CaptureScope() { Log::setCapture(&lines); }
-    ~CaptureScope() { Log::setCapture(nullptr); }
-};
+using CaptureScope = LogCapture;
 
 const FileSystem& fs() {
     return FileSystems::default_();

@@ -12,20 +12,7 @@ using ::testing::IsEmpty;
 
 namespace {
 
-struct CaptureScope {
-    std::vector<Log::Captured> lines;
-    CaptureScope() { Log::setCapture(&lines); }
-    ~CaptureScope() { Log::setCapture(nullptr); }
-    std::vector<std::string> messages(Severity severity) const {
-        std::vector<std::string> out;
-        for (const auto& line : lines) {
-            if (line.severity == severity) {
-                out.push_back(line.message);
-            }
-        }
-        return out;
-    }
-};
+using CaptureScope = LogCapture;
 
 } // namespace
 
