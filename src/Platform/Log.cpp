@@ -276,4 +276,9 @@ void setCapture(std::vector<Captured>* capture) {
     g_capture = capture;
 }
 
+std::vector<Captured> capturedLines() {
+    std::lock_guard lock(g_captureMutex);
+    return g_capture ? *g_capture : std::vector<Captured>{};
+}
+
 } // namespace Log

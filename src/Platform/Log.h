@@ -118,6 +118,8 @@ struct Captured {
     int line;
 };
 void setCapture(std::vector<Captured>* capture);
+// A copy of the capture taken under its lock, safe while other threads still log.
+std::vector<Captured> capturedLines();
 
 } // namespace Log
 

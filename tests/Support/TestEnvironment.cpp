@@ -77,7 +77,9 @@ TestEnvironment::~TestEnvironment() {
     std::filesystem::remove_all(m_root, ignored);
 }
 
-std::string TestEnvironment::path(const std::string& relative) const { return m_root + "/" + relative; }
+std::string TestEnvironment::path(const std::string& relative) const {
+    return m_root + "/" + relative;
+}
 
 std::string TestEnvironment::makeFile(const std::string& relative, const std::string& bytes) const {
     const std::string made = path(relative);
@@ -140,6 +142,16 @@ std::vector<std::string> messagesOf(const std::vector<Log::Captured>& lines, Sev
     for (const auto& line : lines) {
         if (line.severity == severity) {
             out.push_back(line.message);
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> LogCapture::messages(Severity severity, std::string_view prefix) const {
+    std::vector<std::string> out;
+    for (auto& message : messages(severity)) {
+        if (message.starts_with(prefix)) {
+            out.push_back(std::move(message));
         }
     }
     return out;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TestEnvironment {
@@ -62,5 +63,10 @@ struct LogCapture {
     ~LogCapture() { Log::setCapture(nullptr); }
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
-    std::vector<std::string> messages(Severity severity) const { return messagesOf(lines, severity); }
+    // Safe while other threads still log.
+    std::vector<std::string> messages(Severity severity) const {
+        return messagesOf(Log::capturedLines(), severity);
+    }
+    // The messages of that severity that begin with `prefix`.
+    std::vector<std::string> messages(Severity severity, std::string_view prefix) const;
 };

@@ -32,27 +32,6 @@ private:
     std::vector<std::string> m_lines;
 };
 
-class LogCapture {
-public:
-    LogCapture() { Log::setCapture(&m_lines); }
-    ~LogCapture() { Log::setCapture(nullptr); }
-    // The messages of that severity that begin with `prefix`.
-    std::vector<std::string> messages(Severity severity, std::string_view prefix) {
-        Log::setCapture(nullptr);
-        std::vector<std::string> out;
-        for (const auto& line : m_lines) {
-            if (line.severity == severity && line.message.starts_with(prefix)) {
-                out.push_back(line.message);
-            }
-        }
-        Log::setCapture(&m_lines);
-        return out;
-    }
-
-private:
-    std::vector<Log::Captured> m_lines;
-};
-
 struct Found {
     std::vector<SearchOperation::Batch> batches;
     int completions = 0;
