@@ -1,7 +1,7 @@
 // The list window's outline model.
 #include "ListWindow/ListWindowDataSource2.h"
 
-#include "ListWindow/ListIcons.h"
+#include "Platform/Desktop/IconImages.h"
 #include "Utilities/FileSystem.h"
 
 #include <QLocale>
