@@ -38,6 +38,17 @@ void ListWindowDataSource2::setColumns(const QStringList& identifiers, const QSt
     endResetModel();
 }
 
+void ListWindowDataSource2::applyInOrder(std::uint64_t ticket, std::function<void()> change) {
+    m_waiting.emplace(ticket, std::move(change));
+    for (auto next = m_waiting.find(m_nextToApply); next != m_waiting.end();
+         next = m_waiting.find(m_nextToApply)) {
+        const auto run = std::move(next->second);
+        m_waiting.erase(next);
+        ++m_nextToApply;
+        run();
+    }
+}
+
 void ListWindowDataSource2::appendItems(const std::vector<std::shared_ptr<PathListItem>>& rows) {
     if (rows.empty()) {
         return;
