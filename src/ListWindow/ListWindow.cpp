@@ -212,7 +212,9 @@ bool ListWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void ListWindow::keyDown(QKeyEvent* event) {
     // What reaches the window itself is what no view took; only Command-W (Control here) means anything.
-    if (event->key() == Qt::Key_W && event->modifiers().testFlag(Qt::ControlModifier)) {
+    // With Shift the key is a "W", which is not the key that closes.
+    if (event->key() == Qt::Key_W && event->modifiers().testFlag(Qt::ControlModifier) &&
+        !event->modifiers().testFlag(Qt::ShiftModifier)) {
         close();
     }
 }
