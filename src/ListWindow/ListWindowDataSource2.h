@@ -93,7 +93,8 @@ Q_SIGNALS:
 
 private:
     PathListItem* child(PathListItem& parent, int index) const;
-    void renumber();
+    // Gives the top-level rows from `from` on their places.
+    void renumber(std::size_t from = 0);
     QIcon image(const IconName& icon) const;
 
     std::vector<std::shared_ptr<PathListItem>> m_items;
