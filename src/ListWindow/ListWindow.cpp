@@ -253,6 +253,7 @@ void ListWindow::stateDidChange(const ListWindowState& state) {
         }
     };
     if (state.dataSource->items().empty()) {
+        ++*m_detailsGeneration;
         m_ui->detailsTabView->setCurrentIndex(0);
         setActionsEnabled(false);
         return;
@@ -276,6 +277,7 @@ void ListWindow::stateDidChange(const ListWindowState& state) {
         m_ui->detailsTabView->setCurrentIndex(1);
         fillSelection(*single);
     } else {
+        ++*m_detailsGeneration;
         m_ui->detailsTabView->setCurrentIndex(2);
         m_ui->selectedItemsCountLabel->setText(QStringLiteral("Items selected: ") +
                                                QString::number(selected.size()));
@@ -285,7 +287,7 @@ void ListWindow::stateDidChange(const ListWindowState& state) {
 }
 
 void ListWindow::fillSelection(const PathListItem& row) {
-    const std::uint64_t generation = ++m_detailsGeneration;
+    const std::uint64_t generation = ++*m_detailsGeneration;
     m_ui->selectedItemIcon->setPixmap(iconImage(row.icon).pixmap(32, 32));
     m_ui->selectedItemName->setText(QString::fromUtf8(row.name));
     std::optional<std::string> kind;
@@ -300,14 +302,18 @@ void ListWindow::fillSelection(const PathListItem& row) {
         m_ui->selectedItemSize->setText(QStringLiteral("Calculating size..."));
         QPointer<ListWindow> guard(this);
         const Path folder = row.source;
-        Threads::runInBackground([guard, folder, generation] {
+        Threads::runInBackground([guard, folder, generation, shown = m_detailsGeneration] {
+            // Every redraw asks again; the walks of a large folder must not queue up before other file work.
+            if (shown->load() != generation) {
+                return;
+            }
             const auto basic = folder.fileSystem().basicAttributes(folder);
             const std::optional<std::int64_t> size =
                 basic ? std::optional<std::int64_t>(basic->totalSize().actual) : std::nullopt;
             const auto counts = Files::countContents(folder, true);
-            Threads::runOnMain([guard, size, counts, generation] {
+            Threads::runOnMain([guard, size, counts, generation, shown] {
                 // A result for a row that is no longer shown would describe the wrong item.
-                if (!guard || !guard->m_ui || guard->m_detailsGeneration != generation) {
+                if (!guard || !guard->m_ui || shown->load() != generation) {
                     return;
                 }
                 guard->m_ui->selectedItemSize->setText(size ? sizeText(*size) : QStringLiteral("Unknown"));

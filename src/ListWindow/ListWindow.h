@@ -163,8 +163,10 @@ private:
     QPointer<QMenu> m_actionsMenu;
     // The row under a right click while the context menu opens.
     QPersistentModelIndex m_clickedRow;
-    // Tells a finished folder-size task whether the details pane still shows the row it measured.
-    std::uint64_t m_detailsGeneration = 0;
+    // Tells a folder-size task whether the details pane still shows the row it measures: a task that is
+    // no longer wanted when its turn comes does not walk the folder, and a late result is not shown.
+    const std::shared_ptr<std::atomic<std::uint64_t>> m_detailsGeneration =
+        std::make_shared<std::atomic<std::uint64_t>>(0);
     bool m_redrawPending = false;
 };
 
