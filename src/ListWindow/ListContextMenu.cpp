@@ -2,10 +2,10 @@
 #include "ListWindow/ListWindow.h"
 
 #include "App/GlobalCommands.h"
-#include "ListWindow/ListIcons.h"
 #include "ListWindow/ListWindowDataSource2.h"
 #include "ListWindow/OutlineSelection.h"
 #include "ListWindow/PathListItem.h"
+#include "Platform/Desktop/IconImages.h"
 #include "Platform/Log.h"
 #include "Utilities/FileSystem.h"
 

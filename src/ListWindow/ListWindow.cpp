@@ -5,10 +5,10 @@
 #include "Controls/Localizable.h"
 #include "Formatters/FileSizeFormatter.h"
 #include "ListWindow/FileDropDestination.h"
-#include "ListWindow/ListIcons.h"
 #include "ListWindow/ListWindowDataSource2.h"
 #include "ListWindow/OutlineSelection.h"
 #include "ListWindow/PathListItem.h"
+#include "Platform/Desktop/IconImages.h"
 #include "Platform/Log.h"
 #include "Platform/Threads.h"
 #include "Utilities/FileHelpers.h"
@@ -212,7 +212,9 @@ bool ListWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void ListWindow::keyDown(QKeyEvent* event) {
     // What reaches the window itself is what no view took; only Command-W (Control here) means anything.
-    if (event->key() == Qt::Key_W && event->modifiers().testFlag(Qt::ControlModifier)) {
+    // With Shift the key is a "W", which is not the key that closes.
+    if (event->key() == Qt::Key_W && event->modifiers().testFlag(Qt::ControlModifier) &&
+        !event->modifiers().testFlag(Qt::ShiftModifier)) {
         close();
     }
 }
@@ -251,6 +253,7 @@ void ListWindow::stateDidChange(const ListWindowState& state) {
         }
     };
     if (state.dataSource->items().empty()) {
+        forgetDetailsRow();
         m_ui->detailsTabView->setCurrentIndex(0);
         setActionsEnabled(false);
         return;
@@ -274,6 +277,7 @@ void ListWindow::stateDidChange(const ListWindowState& state) {
         m_ui->detailsTabView->setCurrentIndex(1);
         fillSelection(*single);
     } else {
+        forgetDetailsRow();
         m_ui->detailsTabView->setCurrentIndex(2);
         m_ui->selectedItemsCountLabel->setText(QStringLiteral("Items selected: ") +
                                                QString::number(selected.size()));
@@ -282,8 +286,19 @@ void ListWindow::stateDidChange(const ListWindowState& state) {
     isInitialLoad.store(false);
 }
 
+void ListWindow::forgetDetailsRow() {
+    ++*m_detailsGeneration;
+    m_detailsRow = nullptr;
+    m_detailsItem.reset();
+}
+
 void ListWindow::fillSelection(const PathListItem& row) {
-    const std::uint64_t generation = ++m_detailsGeneration;
+    if (&row != m_detailsRow || m_detailsItem != row.source) {
+        forgetDetailsRow();
+        m_detailsRow = &row;
+        m_detailsItem = row.source;
+    }
+    const std::uint64_t generation = m_detailsGeneration->load();
     m_ui->selectedItemIcon->setPixmap(iconImage(row.icon).pixmap(32, 32));
     m_ui->selectedItemName->setText(QString::fromUtf8(row.name));
     std::optional<std::string> kind;
@@ -296,27 +311,44 @@ void ListWindow::fillSelection(const PathListItem& row) {
     m_ui->selectedItemSizePart2->clear();
     if (row.isExpandable) {
         m_ui->selectedItemSize->setText(QStringLiteral("Calculating size..."));
-        QPointer<ListWindow> guard(this);
-        const Path folder = row.source;
-        Threads::runInBackground([guard, folder, generation] {
-            const auto basic = folder.fileSystem().basicAttributes(folder);
-            const std::optional<std::int64_t> size =
-                basic ? std::optional<std::int64_t>(basic->totalSize().actual) : std::nullopt;
-            const auto counts = Files::countContents(folder, true);
-            Threads::runOnMain([guard, size, counts, generation] {
-                // A result for a row that is no longer shown would describe the wrong item.
-                if (!guard || !guard->m_ui || guard->m_detailsGeneration != generation) {
-                    return;
+        // A redraw while the folder is still being walked waits for that walk: starting another would
+        // only pile walks up, and the result of each would be thrown away by the next redraw.
+        if (m_measuring != generation) {
+            m_measuring = generation;
+            QPointer<ListWindow> guard(this);
+            const Path folder = row.source;
+            Threads::runInBackground([guard, folder, generation, shown = m_detailsGeneration] {
+                std::optional<std::int64_t> size;
+                std::optional<ContentCounts> counts;
+                // A walk for a row no longer shown when its turn comes is not made.
+                if (shown->load() == generation) {
+                    if (const auto basic = folder.fileSystem().basicAttributes(folder)) {
+                        size = basic->totalSize().actual;
+                    }
+                    counts = Files::countContents(folder, true);
                 }
-                guard->m_ui->selectedItemSize->setText(size ? sizeText(*size) : QStringLiteral("Unknown"));
-                if (size && counts) {
-                    guard->m_ui->selectedItemSizePart2->setText(
-                        QStringLiteral("for %1 items (%2 files and %3 folders)")
-                            .arg(decimal(counts->files + counts->folders), decimal(counts->files),
-                                 decimal(counts->folders)));
-                }
+                Threads::runOnMain([guard, size, counts, generation, shown] {
+                    if (!guard) {
+                        return;
+                    }
+                    if (guard->m_measuring == generation) {
+                        guard->m_measuring = 0;
+                    }
+                    // A result for a row that is no longer shown would describe the wrong item.
+                    if (!guard->m_ui || shown->load() != generation) {
+                        return;
+                    }
+                    guard->m_ui->selectedItemSize->setText(size ? sizeText(*size)
+                                                                : QStringLiteral("Unknown"));
+                    if (size && counts) {
+                        guard->m_ui->selectedItemSizePart2->setText(
+                            QStringLiteral("for %1 items (%2 files and %3 folders)")
+                                .arg(decimal(counts->files + counts->folders), decimal(counts->files),
+                                     decimal(counts->folders)));
+                    }
+                });
             });
-        });
+        }
     } else {
         m_ui->selectedItemSize->setText(sizeText(row.byteCount));
     }

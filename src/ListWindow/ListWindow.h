@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class FileDropDestination;
@@ -146,6 +147,7 @@ private:
     void outlineViewSelectionDidChange();
     void keyDown(QKeyEvent* event);
     void fillSelection(const PathListItem& row);
+    void forgetDetailsRow();
     void showContextMenu(const QPoint& position);
     void setupSingleSelectionContext(QMenu* menu);
     void setupMultiSelectionContext(QMenu* menu);
@@ -163,8 +165,16 @@ private:
     QPointer<QMenu> m_actionsMenu;
     // The row under a right click while the context menu opens.
     QPersistentModelIndex m_clickedRow;
-    // Tells a finished folder-size task whether the details pane still shows the row it measured.
-    std::uint64_t m_detailsGeneration = 0;
+    // Changes whenever the details pane stops showing the row it showed. Tells a folder-size task whether
+    // the pane still shows the row it measures: a task no longer wanted when its turn comes does not walk
+    // the folder, and a late result is not shown.
+    const std::shared_ptr<std::atomic<std::uint64_t>> m_detailsGeneration =
+        std::make_shared<std::atomic<std::uint64_t>>(0);
+    // The row the details pane shows (compared, never followed) and its item.
+    const PathListItem* m_detailsRow = nullptr;
+    std::optional<Path> m_detailsItem;
+    // The generation whose folder walk is under way; 0 for none.
+    std::uint64_t m_measuring = 0;
     bool m_redrawPending = false;
 };
 

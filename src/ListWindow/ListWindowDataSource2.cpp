@@ -1,12 +1,14 @@
 // The list window's outline model.
 #include "ListWindow/ListWindowDataSource2.h"
 
-#include "ListWindow/ListIcons.h"
+#include "Platform/Desktop/IconImages.h"
 #include "Utilities/FileSystem.h"
 
 #include <QLocale>
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 namespace {
 const QStringList& defaultTitles() {
@@ -38,6 +40,17 @@ void ListWindowDataSource2::setColumns(const QStringList& identifiers, const QSt
     endResetModel();
 }
 
+void ListWindowDataSource2::applyInOrder(std::uint64_t ticket, std::function<void()> change) {
+    m_waiting.emplace(ticket, std::move(change));
+    for (auto next = m_waiting.find(m_nextToApply); next != m_waiting.end();
+         next = m_waiting.find(m_nextToApply)) {
+        const auto run = std::move(next->second);
+        m_waiting.erase(next);
+        ++m_nextToApply;
+        run();
+    }
+}
+
 void ListWindowDataSource2::appendItems(const std::vector<std::shared_ptr<PathListItem>>& rows) {
     if (rows.empty()) {
         return;
@@ -51,16 +64,28 @@ void ListWindowDataSource2::appendItems(const std::vector<std::shared_ptr<PathLi
 }
 
 void ListWindowDataSource2::removeItems(const std::vector<Path>& paths) {
-    for (int row = int(m_items.size()) - 1; row >= 0; --row) {
-        const Path& source = m_items[std::size_t(row)]->source;
-        const bool named =
-            std::any_of(paths.begin(), paths.end(), [&](const Path& p) { return p.isSameItem(source); });
-        if (named) {
-            beginRemoveRows({}, row, row);
-            m_items.erase(m_items.begin() + row);
-            renumber();
-            endRemoveRows();
+    // A long list loses many rows at once: each row is looked up once, and each run of neighbouring rows
+    // goes in one step.
+    std::unordered_set<std::string_view> named;
+    for (const auto& p : paths) {
+        named.insert(p.withoutFinalSeparator());
+    }
+    const auto isNamed = [&](int row) {
+        return named.contains(m_items[std::size_t(row)]->source.withoutFinalSeparator());
+    };
+    for (int last = int(m_items.size()) - 1; last >= 0; --last) {
+        if (!isNamed(last)) {
+            continue;
         }
+        int first = last;
+        while (first > 0 && isNamed(first - 1)) {
+            --first;
+        }
+        beginRemoveRows({}, first, last);
+        m_items.erase(m_items.begin() + first, m_items.begin() + last + 1);
+        renumber(first);
+        endRemoveRows();
+        last = first;
     }
     Q_EMIT rowsChanged();
 }
@@ -86,8 +111,8 @@ void ListWindowDataSource2::replaceItems(
     Q_EMIT rowsChanged();
 }
 
-void ListWindowDataSource2::renumber() {
-    for (std::size_t i = 0; i < m_items.size(); ++i) {
+void ListWindowDataSource2::renumber(std::size_t from) {
+    for (std::size_t i = from; i < m_items.size(); ++i) {
         m_items[i]->parentRow = nullptr;
         m_items[i]->row = int(i);
     }

@@ -10,7 +10,10 @@
 #include <QIcon>
 #include <QStringList>
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,7 +35,15 @@ public:
 
     explicit ListWindowDataSource2(QObject* parent = nullptr);
 
+    // The place of one change of the rows in the order in which the store folded its event; any thread,
+    // taken inside the fold. Every ticket taken must reach applyInOrder once.
+    std::uint64_t takeTicket() { return m_nextTicket.fetch_add(1); }
+
     // Everything below runs on the main thread.
+
+    // Runs the change once every change with an earlier ticket has run. Events from different threads
+    // hand their changes over in any order; the rows must still change in the order of their events.
+    void applyInOrder(std::uint64_t ticket, std::function<void()> change);
 
     const std::vector<std::shared_ptr<PathListItem>>& items() const { return m_items; }
     // Each change of the rows ends with rowsChanged().
@@ -82,7 +93,8 @@ Q_SIGNALS:
 
 private:
     PathListItem* child(PathListItem& parent, int index) const;
-    void renumber();
+    // Gives the top-level rows from `from` on their places.
+    void renumber(std::size_t from = 0);
     QIcon image(const IconName& icon) const;
 
     std::vector<std::shared_ptr<PathListItem>> m_items;
@@ -91,4 +103,7 @@ private:
     QStringList m_sortKeys;
     std::vector<SortDescriptor> m_sortDescriptors;
     mutable QHash<QString, QIcon> m_images;
+    std::atomic<std::uint64_t> m_nextTicket{0};
+    std::uint64_t m_nextToApply = 0;
+    std::map<std::uint64_t, std::function<void()>> m_waiting;
 };

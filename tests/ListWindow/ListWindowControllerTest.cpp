@@ -142,6 +142,7 @@ TEST_F(ListWindowTest, ControlWClosesTheWindowAndOtherKeysDoNothing) {
     auto window = open({file("a")});
     QTest::keyClick(window->window(), Qt::Key_W);
     QTest::keyClick(window->window(), Qt::Key_Q, Qt::ControlModifier);
+    QTest::keyClick(window->window(), Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
     settle();
     EXPECT_TRUE(window->window()->isVisible());
     QTest::keyClick(window->window(), Qt::Key_W, Qt::ControlModifier);

@@ -122,3 +122,23 @@ TEST_F(ListWindowTest, EventsFromABackgroundThreadReachTheOutline) {
     EXPECT_EQ(window->window()->windowTitle(), "Items: 2");
     EXPECT_EQ(window->outlineView()->model()->rowCount(), 2);
 }
+
+TEST_F(ListWindowTest, RowChangesHandedOverOutOfOrderStillFollowTheOrderOfTheirEvents) {
+    // Two threads fold one event each; the second's hand-over to the main thread may come first.
+    const Path a = file("a"), b = file("b");
+    auto window = open({b});
+    const ListWindowState state = window->core->state();
+    std::filesystem::rename(environment.path("a"), environment.path("a2"));
+    file("a");
+    Effects addEffects, moveEffects, removeEffects;
+    const ListWindowState added = state.handle(ListWindow::ItemsAddedEvent({a}), addEffects);
+    const ListWindowState moved =
+        added.handle(ItemsMoved(std::map<Path, Path>{{a, Path(environment.path("a2"))}}), moveEffects);
+    moved.handle(ListWindow::ItemsRemovedEvent({b}), removeEffects);
+    removeEffects.runAll();
+    moveEffects.runAll();
+    EXPECT_THAT(rowNames(*window), ElementsAre("b"));
+    addEffects.runAll();
+    EXPECT_THAT(rowNames(*window), ElementsAre("a2"));
+    EXPECT_EQ(model(*window).items().front()->source.description(), environment.path("a2"));
+}
