@@ -37,14 +37,9 @@ protected:
     }
 
     Path file(const std::string& relative, const std::string& bytes = "data") {
-        std::filesystem::create_directories(std::filesystem::path(environment.path(relative)).parent_path());
-        writeFile(environment.path(relative), bytes);
-        return Path(environment.path(relative));
+        return Path(environment.makeFile(relative, bytes));
     }
-    Path folder(const std::string& relative) {
-        std::filesystem::create_directories(environment.path(relative));
-        return Path(environment.path(relative));
-    }
+    Path folder(const std::string& relative) { return Path(environment.makeFolder(relative)); }
     bool exists(const std::string& relative) const {
         std::error_code ignored;
         return std::filesystem::exists(std::filesystem::symlink_status(environment.path(relative), ignored));
@@ -102,15 +97,7 @@ protected:
     }
 
     // Read once the background work is done (settle): the logger appends from any thread.
-    std::vector<std::string> messages(Severity severity) const {
-        std::vector<std::string> out;
-        for (const auto& l : lines) {
-            if (l.severity == severity) {
-                out.push_back(l.message);
-            }
-        }
-        return out;
-    }
+    std::vector<std::string> messages(Severity severity) const { return messagesOf(lines, severity); }
     bool logged(Severity severity, const std::string& prefix) const {
         for (const auto& m : messages(severity)) {
             if (m.rfind(prefix, 0) == 0) {
