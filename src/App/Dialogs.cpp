@@ -14,21 +14,13 @@ std::vector<Path> pathsOf(const std::vector<std::string>& chosen) {
     }
     return paths;
 }
+} // namespace
 
 // Panels are widgets, so they are made on the main thread whoever asks.
-void onMain(std::function<void()> work) {
-    if (Threads::isMainThread()) {
-        work();
-    } else {
-        Threads::runOnMain(std::move(work));
-    }
-}
-
-} // namespace
 
 void Dialogs::chooseFiles(bool allowDirectories, bool allowFiles,
                           std::function<void(std::vector<Path>)> callback) {
-    onMain([=] {
+    Threads::onMain([=] {
         Panels::shared()->choose({.several = true, .folders = allowDirectories, .files = allowFiles},
                                  [callback](std::vector<std::string> chosen) {
                                      if (chosen.empty()) {
@@ -41,7 +33,7 @@ void Dialogs::chooseFiles(bool allowDirectories, bool allowFiles,
 }
 
 void Dialogs::chooseDirectory(std::function<void(Path)> callback) {
-    onMain([=] {
+    Threads::onMain([=] {
         Panels::shared()->choose(
             {.several = false, .folders = true, .files = false}, [callback](std::vector<std::string> chosen) {
                 if (chosen.empty()) {
@@ -53,7 +45,7 @@ void Dialogs::chooseDirectory(std::function<void(Path)> callback) {
 }
 
 void Dialogs::chooseFile(bool allowDirectories, std::function<void(Path)> callback) {
-    onMain([=] {
+    Threads::onMain([=] {
         Panels::shared()->choose({.several = false, .folders = allowDirectories, .files = true},
                                  [callback](std::vector<std::string> chosen) {
                                      if (!chosen.empty()) {

@@ -26,14 +26,6 @@ namespace {
 using Paths = GlobalCommands::Paths;
 using StorePtr = std::shared_ptr<AnyStore>;
 
-void onMain(std::function<void()> work) {
-    if (Threads::isMainThread()) {
-        work();
-    } else {
-        Threads::runOnMain(std::move(work));
-    }
-}
-
 // Set when the application starts quitting: file work stops between items, never inside one.
 std::atomic<bool> g_quitting{false};
 void watchForQuit() {
@@ -103,12 +95,12 @@ struct OpenFileInfo {
 
     void run(const StoreState& state, AnyStore&) const {
         if (auto items = resolve(paths, state)) {
-            onMain([items = *items] { show(items); });
+            Threads::onMain([items = *items] { show(items); });
             return;
         }
         logDebug("no files provided. showing file chooser");
         Dialogs::chooseFiles(true, true,
-                             [](std::vector<Path> chosen) { onMain([chosen] { show(chosen); }); });
+                             [](std::vector<Path> chosen) { Threads::onMain([chosen] { show(chosen); }); });
     }
 };
 
@@ -145,7 +137,7 @@ struct OpenList {
         const std::vector<Path> items = resolve(paths, state).value_or(std::vector<Path>{});
         logVerbose("creating list window. top-level-paths={}", items);
         auto window = WindowFactory::shared()->makeListWindow(items);
-        onMain([window] {
+        Threads::onMain([window] {
             logDebug("showing list window...");
             if (window) {
                 window->showWindow();
@@ -185,7 +177,7 @@ struct CopyItems {
             std::vector<std::pair<Path, Path>> others;
             std::ranges::copy_if(pairs, std::back_inserter(others),
                                  [](const auto& p) { return !overItself(p); });
-            onMain([others] {
+            Threads::onMain([others] {
                 const Alert alert{
                     Alert::Style::warning,
                     localized("At least one of the items copied would be copying over itself."),
@@ -219,7 +211,7 @@ struct MoveItems {
             if (pairs.empty()) {
                 const QString message =
                     localized("No items needed to be moved to") + " \"" + folder.displayName() + "\"";
-                onMain([message] {
+                Threads::onMain([message] {
                     Alerts::shared()->show({Alert::Style::informational, message, {}, {}}, {});
                 });
                 return;
@@ -313,7 +305,7 @@ void GlobalCommands::run(const StoreState& state, AnyStore& store) const {
                    [&](const Trash& c) { TrashItems{c.paths}.run(state, store); },
                    [&](const ShowSearch&) {
                        StorePtr target = store.shared_from_this();
-                       onMain([target] { ShowSearchWindow{}.run(*target->anyState(), *target); });
+                       Threads::onMain([target] { ShowSearchWindow{}.run(*target->anyState(), *target); });
                    },
                },
                value);

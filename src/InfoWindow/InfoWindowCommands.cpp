@@ -25,14 +25,6 @@ const InfoWindowState* infoState(const StoreState& state) {
     return dynamic_cast<const InfoWindowState*>(&state);
 }
 
-void onMain(std::function<void()> work) {
-    if (Threads::isMainThread()) {
-        work();
-    } else {
-        Threads::runOnMain(std::move(work));
-    }
-}
-
 std::optional<std::string> codeOf(const PendingValue& value) {
     const auto* text = valueAs<std::string>(value);
     return text ? std::optional(*text) : std::nullopt;
@@ -298,7 +290,7 @@ void UpdateDate::run(const StoreState& state, AnyStore& store) const {
     QPointer<QWidget> window = s->window;
     const EditableField edited = field;
     const bool adjusting = adjust;
-    onMain([weak, window, edited, adjusting, date = *start, type] {
+    Threads::onMain([weak, window, edited, adjusting, date = *start, type] {
         auto callback = [weak, edited](std::optional<Date> result) {
             if (result) {
                 dispatchIfAlive(weak, std::make_shared<const FieldUpdated>(edited, FieldValue(*result)));
@@ -346,7 +338,7 @@ void InfoWindowRenameItems::run(const StoreState& state, AnyStore& store) const 
     }
     const InfoWindowState kept = *s;
     std::weak_ptr<AnyStore> weak = store.weak();
-    onMain([kept, weak] {
+    Threads::onMain([kept, weak] {
         auto dialog = WindowController::create<RenameDialog>(kept.paths);
         std::weak_ptr<RenameDialog> weakDialog = dialog;
         dialog->beginSheet(kept.window, [weakDialog, kept, weak](int responseCode) {

@@ -29,14 +29,6 @@ std::vector<Path> currentSelection(AnyStore& store) {
     return selectionOf(*store.anyState());
 }
 
-void onMain(std::function<void()> work) {
-    if (Threads::isMainThread()) {
-        work();
-    } else {
-        Threads::runOnMain(std::move(work));
-    }
-}
-
 // The item's new place: the same folder, the new name.
 Path renamed(const Path& folder, const std::string& name) {
     std::string bytes = folder.path();
@@ -189,7 +181,7 @@ void ListWindow::RenameItems::run(const StoreState& state, AnyStore& store) cons
         return;
     }
     StorePtr target = store.shared_from_this();
-    onMain([view = list->view, items = list->selectedItems(), target] {
+    Threads::onMain([view = list->view, items = list->selectedItems(), target] {
         QWidget* window = view ? view->window() : nullptr;
         if (!window) {
             return;

@@ -6,6 +6,7 @@
 #include "Parsers/FinderInfo.h"
 #include "Platform/FinderInfoAttribute.h"
 #include "Platform/Package.h"
+#include "Platform/PathText.h"
 
 #include <algorithm>
 #include <atomic>
@@ -251,10 +252,7 @@ CatalogueWalker::~CatalogueWalker() {
 
 int CatalogueWalker::start(const std::string& root, CatalogueWalkOptions options) {
     stop();
-    std::string base = root;
-    while (base.size() > 1 && base.back() == '/') {
-        base.pop_back();
-    }
+    const std::string base(withoutFinalSeparators(root));
     const int fd = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         return errno;
@@ -280,8 +278,7 @@ int CatalogueWalker::start(const std::string& root, CatalogueWalkOptions options
     bool walk = true;
     if (!isSlash) {
         // The root is a candidate like any folder, judged by its own name and flags.
-        const auto slash = base.rfind('/');
-        const std::string name = slash == std::string::npos ? base : base.substr(slash + 1);
+        const std::string name(lastComponent(base));
         const auto& o = shared->options;
         const bool needFlags =
             o.skipInvisible || o.skipPackages || o.flagsForVisibility || o.flagsForPackages;

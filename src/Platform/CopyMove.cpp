@@ -4,6 +4,7 @@
 
 #include "Platform/Files.h"
 #include "Platform/Log.h"
+#include "Platform/PathText.h"
 #include "Platform/Xattr.h"
 
 #include <unicode/uchar.h>
@@ -59,30 +60,6 @@ std::optional<Error> refuseNulBytes(const std::string& from, const std::string& 
         return Error::posix(EINVAL, "a path holds a NUL byte");
     }
     return std::nullopt;
-}
-
-// Strips final "/" (a link written "link/" would otherwise be resolved), keeping "/" itself.
-std::string withoutFinalSeparators(std::string path) {
-    while (path.size() > 1 && path.back() == '/') {
-        path.pop_back();
-    }
-    return path;
-}
-
-std::string parentOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    if (slash == 0) {
-        return "/";
-    }
-    return path.substr(0, slash);
-}
-
-std::string nameOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 bool sameItem(const struct stat& a, const struct stat& b) {
@@ -460,18 +437,18 @@ bool isAtOrAbove(const struct stat& source, const std::string& folder) {
         if (current == "/") {
             return false;
         }
-        current = parentOf(current);
+        current = parentFolder(current);
     }
 }
 
 std::optional<Error> copyTree(const std::string& fromPath, const std::string& toPath, CopyContext& context) {
-    const std::string from = withoutFinalSeparators(fromPath);
-    const std::string to = withoutFinalSeparators(toPath);
+    const std::string from(withoutFinalSeparators(fromPath));
+    const std::string to(withoutFinalSeparators(toPath));
     struct stat st {};
     if (::lstat(from.c_str(), &st) != 0) {
         return lastError();
     }
-    if (S_ISDIR(st.st_mode) && isAtOrAbove(st, parentOf(to))) {
+    if (S_ISDIR(st.st_mode) && isAtOrAbove(st, parentFolder(to))) {
         return Error::posix(EINVAL, "a folder cannot be copied into itself");
     }
     context.sourceDevice = st.st_dev;
@@ -480,7 +457,7 @@ std::optional<Error> copyTree(const std::string& fromPath, const std::string& to
         return error;
     }
     if (context.forMove) {
-        Fd parent(::open(parentOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        Fd parent(::open(parentFolder(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (parent && ::fsync(parent.get()) != 0 && errno != EINVAL) {
             const Error error = lastError();
             removeTree(AT_FDCWD, to, nullptr);
@@ -497,11 +474,11 @@ std::expected<void, Error> failure(Error error) {
 // Only a change of letter case within one folder may rename an item onto itself (a case-insensitive
 // folder); two hard links of one file are not that.
 bool isCaseOnlyChange(const std::string& from, const std::string& to) {
-    if (parentOf(from) != parentOf(to) || from == to) {
+    if (parentFolder(from) != parentFolder(to) || from == to) {
         return false;
     }
-    const std::string nameA = nameOf(from);
-    const std::string nameB = nameOf(to);
+    const std::string nameA = std::string(lastComponent(from));
+    const std::string nameB = std::string(lastComponent(to));
     const icu::UnicodeString a = icu::UnicodeString::fromUTF8(nameA);
     const icu::UnicodeString b = icu::UnicodeString::fromUTF8(nameB);
     std::string checkA;
@@ -546,8 +523,8 @@ std::expected<void, Error> moveItem(const std::string& fromPath, const std::stri
     if (auto error = refuseNulBytes(fromPath, toPath)) {
         return failure(*error);
     }
-    const std::string from = withoutFinalSeparators(fromPath);
-    const std::string to = withoutFinalSeparators(toPath);
+    const std::string from(withoutFinalSeparators(fromPath));
+    const std::string to(withoutFinalSeparators(toPath));
     struct stat source {};
     if (::lstat(from.c_str(), &source) != 0) {
         return failure(lastError());

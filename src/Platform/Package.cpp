@@ -2,6 +2,7 @@
 #include "Platform/Package.h"
 
 #include "Parsers/FinderInfo.h"
+#include "Platform/PathText.h"
 
 #include <array>
 #include <cctype>
@@ -31,9 +32,7 @@ bool equalsIgnoringAsciiCase(std::string_view a, std::string_view lowerB) {
 } // namespace
 
 bool hasPackageExtension(std::string_view name) {
-    while (name.size() > 1 && name.back() == '/') {
-        name.remove_suffix(1);
-    }
+    name = withoutFinalSeparators(name);
     const auto dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) {
         return false;

@@ -21,6 +21,14 @@ void runOnMain(std::function<void()> work) {
     QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
 }
 
+void onMain(std::function<void()> work) {
+    if (isMainThread()) {
+        work();
+    } else {
+        runOnMain(std::move(work));
+    }
+}
+
 void runOnMainBlocking(const std::function<void()>& work) {
     if (isMainThread()) {
         work();

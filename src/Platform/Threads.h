@@ -13,6 +13,9 @@ bool isMainThread();
 // Posts the work to the main thread's event loop and returns at once.
 void runOnMain(std::function<void()> work);
 
+// Runs the work at once when called on the main thread, otherwise posts it there and returns.
+void onMain(std::function<void()> work);
+
 // Runs the work on the main thread and waits for it: directly when already there, otherwise by a
 // blocking hop. Never called from the main thread's own waits.
 void runOnMainBlocking(const std::function<void()>& work);

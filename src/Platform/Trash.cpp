@@ -2,6 +2,7 @@
 #include "Platform/Trash.h"
 
 #include "Platform/Files.h"
+#include "Platform/PathText.h"
 
 #include <QByteArray>
 
@@ -26,15 +27,6 @@ std::string dataHome() {
     }
     const char* home = std::getenv("HOME");
     return std::string(home ? home : "") + "/.local/share";
-}
-
-std::string parentOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-std::string join(const std::string& folder, const std::string& name) {
-    return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
 // A folder of ours: made 0700 when missing; an existing one must be a real folder (no link) owned by
@@ -80,7 +72,7 @@ std::expected<std::string, Error> topdirOf(const std::string& realFolder, dev_t 
     }
     std::string topdir = realFolder;
     while (topdir != "/") {
-        const std::string up = parentOf(topdir);
+        const std::string up = parentFolder(topdir);
         struct ::stat st {};
         if (::stat(up.c_str(), &st) != 0) {
             return std::unexpected(Error::posix(errno));
@@ -174,7 +166,7 @@ int renameNoReplace(const std::string& from, const std::string& to) {
 } // namespace
 
 std::expected<TrashFolder, Error> volumeTrashFolder(const std::string& topdir, unsigned uid) {
-    const std::string shared = join(topdir, ".Trash");
+    const std::string shared = joinPath(topdir, ".Trash");
     struct ::stat st {};
     if (::lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
         const std::string mine = shared + "/" + std::to_string(uid);
@@ -182,7 +174,7 @@ std::expected<TrashFolder, Error> volumeTrashFolder(const std::string& topdir, u
             return TrashFolder{mine, topdir};
         }
     }
-    const std::string own = join(topdir, ".Trash-" + std::to_string(uid));
+    const std::string own = joinPath(topdir, ".Trash-" + std::to_string(uid));
     if (auto made = trashSubfolders(own); !made) {
         return std::unexpected(made.error());
     }
@@ -208,7 +200,7 @@ std::expected<TrashFolder, Error> trashFolderFor(const std::string& item) {
         return TrashFolder{trash, {}};
     }
     char resolved[PATH_MAX];
-    if (!::realpath(parentOf(item).c_str(), resolved)) {
+    if (!::realpath(parentFolder(item).c_str(), resolved)) {
         return std::unexpected(Error::posix(errno));
     }
     auto topdir = topdirOf(resolved, st.st_dev);
@@ -218,17 +210,8 @@ std::expected<TrashFolder, Error> trashFolderFor(const std::string& item) {
     return volumeTrashFolder(*topdir, ::geteuid());
 }
 
-namespace {
-std::string withoutFinalSeparators(std::string item) {
-    while (item.size() > 1 && item.back() == '/') {
-        item.pop_back();
-    }
-    return item;
-}
-} // namespace
-
 std::expected<std::string, Error> moveToTrash(const std::string& path) {
-    const std::string item = withoutFinalSeparators(path);
+    const std::string item(withoutFinalSeparators(path));
     if (item.empty() || item.front() != '/' || item == "/") {
         return std::unexpected(Error::posix(EINVAL, "the item cannot be moved to the trash"));
     }
@@ -240,18 +223,18 @@ std::expected<std::string, Error> moveToTrash(const std::string& path) {
 }
 
 std::expected<std::string, Error> moveIntoTrash(const std::string& path, const TrashFolder& trash) {
-    const std::string item = withoutFinalSeparators(path);
-    const std::string name = item.substr(item.rfind('/') + 1);
+    const std::string item(withoutFinalSeparators(path));
+    const std::string name(lastComponent(item));
     if (item.empty() || item.front() != '/' || name.empty() || name == "." || name == "..") {
         return std::unexpected(Error::posix(EINVAL, "the item cannot be moved to the trash"));
     }
     std::string recorded = item;
     if (!trash.topdir.empty()) {
         char resolved[PATH_MAX];
-        if (!::realpath(parentOf(item).c_str(), resolved)) {
+        if (!::realpath(parentFolder(item).c_str(), resolved)) {
             return std::unexpected(Error::posix(errno));
         }
-        const std::string real = join(resolved, name);
+        const std::string real = joinPath(resolved, name);
         const std::string top = trash.topdir == "/" ? std::string() : trash.topdir;
         if (!real.starts_with(top + "/")) {
             return std::unexpected(Error::posix(EXDEV, "the item is not on the trash's volume"));

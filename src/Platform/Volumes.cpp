@@ -3,6 +3,7 @@
 #include "Parsers/TextBytes.h"
 
 #include "Platform/Files.h"
+#include "Platform/PathText.h"
 
 #include <cstdio>
 #include <dirent.h>
@@ -65,26 +66,16 @@ std::optional<std::string> resolved(const std::string& path) {
 // The path with every link above the item resolved, the item itself kept: a link is on its own volume,
 // whatever volume its target is on.
 std::optional<std::string> resolvedKeepingLastLink(std::string path) {
-    while (path.size() > 1 && path.back() == '/') {
-        path.pop_back();
-    }
-    const std::size_t slash = path.rfind('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (slash == std::string::npos || name.empty() || name == "." || name == "..") {
+    path = std::string(withoutFinalSeparators(path));
+    const std::string name(lastComponent(path));
+    if (path.find('/') == std::string::npos || name.empty() || name == "." || name == "..") {
         return resolved(path);
     }
-    auto parent = resolved(slash == 0 ? "/" : path.substr(0, slash));
+    auto parent = resolved(parentFolder(path));
     if (!parent) {
         return std::nullopt;
     }
-    return (*parent == "/" ? "" : *parent) + "/" + name;
-}
-
-bool isAtOrBelow(const std::string& path, const std::string& mountPoint) {
-    if (mountPoint == "/") {
-        return true;
-    }
-    return path == mountPoint || (path.starts_with(mountPoint) && path[mountPoint.size()] == '/');
+    return joinPath(*parent, name);
 }
 
 std::optional<std::string> labelOf(const MountEntry& mount, const std::string& labelFolder) {
@@ -201,8 +192,7 @@ std::optional<std::string> volumeName(const MountEntry& mount, const std::string
         return label;
     }
     if (mount.mountPoint != "/") {
-        const std::size_t slash = mount.mountPoint.rfind('/');
-        std::string last = mount.mountPoint.substr(slash + 1);
+        std::string last(lastComponent(mount.mountPoint));
         if (!last.empty()) {
             return last;
         }

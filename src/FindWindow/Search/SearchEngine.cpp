@@ -1,11 +1,12 @@
 // The search loop and the per-entry tests, in their order.
 #include "FindWindow/Search/SearchEngine.h"
 
-#include "Parsers/TextBytes.h"
 #include "FindWindow/Search/SearchOutput.h"
 #include "Parsers/FinderInfo.h"
+#include "Parsers/TextBytes.h"
 #include "Platform/Log.h"
 #include "Platform/Package.h"
+#include "Platform/PathText.h"
 
 #include <QThreadPool>
 
@@ -14,19 +15,6 @@
 #include <cstring>
 
 namespace {
-
-std::string_view withoutFinalSlash(std::string_view path) {
-    while (path.size() > 1 && path.back() == '/') {
-        path.remove_suffix(1);
-    }
-    return path;
-}
-
-std::string_view lastComponent(std::string_view path) {
-    path = withoutFinalSlash(path);
-    const auto slash = path.rfind('/');
-    return slash == std::string_view::npos || path.size() == 1 ? path : path.substr(slash + 1);
-}
 
 // The text after the last "."; empty without one, and a leading "." starts no extension.
 std::string_view pathExtension(std::string_view name) {
@@ -67,8 +55,7 @@ public:
         }
         if (m_criteria.extension) {
             const std::string_view extension = pathExtension(name);
-            const bool equal = isAscii(extension) ? extension == m_extension
-                                                            : nfc(extension) == m_extension;
+            const bool equal = isAscii(extension) ? extension == m_extension : nfc(extension) == m_extension;
             if (equal == m_criteria.extension->negate) {
                 return false;
             }
@@ -175,14 +162,14 @@ bool SearchOperation::accepts(const CatalogueEntry& entry, const EntryTests& tes
                                         entry.volumeId[1]));
         return false;
     }
-    const std::string_view root = withoutFinalSlash(m_root);
+    const std::string_view root = Platform::withoutFinalSeparators(m_root);
     const std::string_view path = entry.path;
     if (root != "/" && path != root &&
         !(path.size() > root.size() && path.starts_with(root) && path[root.size()] == '/')) {
         return false;
     }
     const std::uint16_t flags = entry.finderFlags.value_or(0);
-    const std::string_view name = lastComponent(path);
+    const std::string_view name = Platform::lastComponent(path);
     if (m_criteria.invisible) {
         const bool invisible = (flags & FinderInfo::Flag::invisible) || name.starts_with('.');
         if (invisible != *m_criteria.invisible) {

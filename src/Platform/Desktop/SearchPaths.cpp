@@ -2,6 +2,7 @@
 #include "Platform/Desktop/SearchPaths.h"
 
 #include "Platform/MountedVolumes.h"
+#include "Platform/PathText.h"
 
 #include <cstdlib>
 #include <pwd.h>
@@ -30,19 +31,13 @@ std::vector<std::string> xdgList(const char* name, const std::vector<std::string
     while (start <= value.size()) {
         const auto end = std::min(value.find(':', start), value.size());
         std::string part = value.substr(start, end - start);
-        while (part.size() > 1 && part.back() == '/') {
-            part.pop_back();
-        }
+        part = std::string(Platform::withoutFinalSeparators(part));
         if (!part.empty() && part.front() == '/') {
             out.push_back(part);
         }
         start = end + 1;
     }
     return out.empty() ? fallback : out;
-}
-
-std::string under(const std::string& folder, const std::string& name) {
-    return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
 } // namespace
@@ -85,8 +80,8 @@ SearchPathFolders searchPathFolders(const SearchPathEnvironment& e) {
     f.applicationSupport = data;
     f.caches = {e.cacheHome, "/var/cache"};
     for (const auto& folder : data) {
-        f.contextualMenuItems.push_back(under(folder, "file-manager/actions"));
-        f.contextualMenuItems.push_back(under(folder, "kio/servicemenus"));
+        f.contextualMenuItems.push_back(Platform::joinPath(folder, "file-manager/actions"));
+        f.contextualMenuItems.push_back(Platform::joinPath(folder, "kio/servicemenus"));
     }
     f.fonts = {e.dataHome + "/fonts", e.home + "/.fonts", "/usr/local/share/fonts", "/usr/share/fonts"};
     f.library = {e.home + "/.local", "/usr/local", "/usr"};
@@ -97,8 +92,8 @@ SearchPathFolders searchPathFolders(const SearchPathEnvironment& e) {
     f.trash = {e.dataHome + "/Trash/files"};
     const std::string uid = std::to_string(e.uid);
     for (const auto& volume : e.volumes) {
-        f.trash.push_back(under(volume, ".Trash/" + uid + "/files"));
-        f.trash.push_back(under(volume, ".Trash-" + uid + "/files"));
+        f.trash.push_back(Platform::joinPath(volume, ".Trash/" + uid + "/files"));
+        f.trash.push_back(Platform::joinPath(volume, ".Trash-" + uid + "/files"));
     }
     f.crashReports = {"/var/crash", "/var/lib/systemd/coredump"};
     return f;
