@@ -63,46 +63,6 @@ std::optional<std::string> resolved(const std::string& path) {
     return out;
 }
 
-// The path with every link above the item resolved, the item itself kept: a link is on its own volume,
-// whatever volume its target is on.
-std::optional<std::string> resolvedKeepingLastLink(std::string path) {
-    path = std::string(withoutFinalSeparators(path));
-    const std::string name(lastComponent(path));
-    if (path.find('/') == std::string::npos || name.empty() || name == "." || name == "..") {
-        return resolved(path);
-    }
-    auto parent = resolved(parentFolder(path));
-    if (!parent) {
-        return std::nullopt;
-    }
-    return joinPath(*parent, name);
-}
-
-std::optional<std::string> labelOf(const MountEntry& mount, const std::string& labelFolder) {
-    if (mount.source.empty() || mount.source.front() != '/') {
-        return std::nullopt;
-    }
-    const auto device = resolved(mount.source);
-    if (!device) {
-        return std::nullopt;
-    }
-    DIR* dir = ::opendir(labelFolder.c_str());
-    if (!dir) {
-        return std::nullopt;
-    }
-    std::unique_ptr<DIR, int (*)(DIR*)> closer(dir, ::closedir);
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") {
-            continue;
-        }
-        if (resolved(labelFolder + "/" + name) == device) {
-            return decodeHexEscapes(name);
-        }
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 std::vector<MountEntry> readMountInfo(const std::string& file) {
@@ -151,17 +111,57 @@ std::vector<MountEntry> readMountInfo(const std::string& file) {
 }
 
 std::optional<MountEntry> mountContaining(const std::string& path, const std::string& mountInfoFile) {
-    const auto real = resolvedKeepingLastLink(path);
+    return VolumeNames(mountInfoFile).mountContaining(path);
+}
+
+std::optional<std::string> volumeName(const std::string& path, const std::string& mountInfoFile,
+                                      const std::string& labelFolder) {
+    return VolumeNames(mountInfoFile, labelFolder).nameOf(path);
+}
+
+std::optional<std::string> volumeName(const MountEntry& mount, const std::string& labelFolder) {
+    return VolumeNames("/proc/self/mountinfo", labelFolder).nameOf(mount);
+}
+
+VolumeNames::VolumeNames(std::string mountInfoFile, std::string labelFolder)
+    : m_mountInfoFile(std::move(mountInfoFile)), m_labelFolder(std::move(labelFolder)) {}
+
+const std::vector<MountEntry>& VolumeNames::entries() {
+    if (!m_entries) {
+        m_entries = readMountInfo(m_mountInfoFile);
+    }
+    return *m_entries;
+}
+
+std::optional<std::string> VolumeNames::realFolder(const std::string& folder) {
+    if (const auto known = m_realFolders.find(folder); known != m_realFolders.end()) {
+        return known->second;
+    }
+    auto real = resolved(folder);
+    m_realFolders.emplace(folder, real);
+    return real;
+}
+
+std::optional<MountEntry> VolumeNames::mountContaining(const std::string& path) {
+    // Every link above the item is resolved, the item itself kept: a link is on its own volume, whatever
+    // volume its target is on.
+    const std::string item(withoutFinalSeparators(path));
+    const std::string name(lastComponent(item));
+    std::optional<std::string> real;
+    if (item.find('/') == std::string::npos || name.empty() || name == "." || name == "..") {
+        real = resolved(item);
+    } else if (const auto parent = realFolder(parentFolder(item))) {
+        real = joinPath(*parent, name);
+    }
     struct stat st {};
     if (!real || ::lstat(real->c_str(), &st) != 0) {
         return std::nullopt;
     }
-    const std::vector<MountEntry> entries = readMountInfo(mountInfoFile);
     // The deepest mount point above the path; among equals the last, as later mounts hide earlier ones.
     // An entry of the item's own device wins over one that merely lies above it.
     const MountEntry* best = nullptr;
     bool bestMatchesDevice = false;
-    for (const MountEntry& entry : entries) {
+    for (const MountEntry& entry : entries()) {
         if (!isAtOrBelow(*real, entry.mountPoint)) {
             continue;
         }
@@ -178,17 +178,49 @@ std::optional<MountEntry> mountContaining(const std::string& path, const std::st
     return *best;
 }
 
-std::optional<std::string> volumeName(const std::string& path, const std::string& mountInfoFile,
-                                      const std::string& labelFolder) {
-    const auto mount = mountContaining(path, mountInfoFile);
+std::optional<std::string> VolumeNames::nameOf(const std::string& path) {
+    const auto mount = mountContaining(path);
     if (!mount) {
         return std::nullopt;
     }
-    return volumeName(*mount, labelFolder);
+    return nameOf(*mount);
 }
 
-std::optional<std::string> volumeName(const MountEntry& mount, const std::string& labelFolder) {
-    if (auto label = labelOf(mount, labelFolder); label && !label->empty()) {
+std::optional<std::string> VolumeNames::labelOf(const MountEntry& mount) {
+    if (mount.source.empty() || mount.source.front() != '/') {
+        return std::nullopt;
+    }
+    if (const auto known = m_deviceLabels.find(mount.source); known != m_deviceLabels.end()) {
+        return known->second;
+    }
+    if (!m_labels) {
+        // Each link resolved once: the first link of a device names it.
+        m_labels.emplace();
+        if (DIR* dir = ::opendir(m_labelFolder.c_str())) {
+            std::unique_ptr<DIR, int (*)(DIR*)> closer(dir, ::closedir);
+            while (const dirent* entry = ::readdir(dir)) {
+                const std::string name = entry->d_name;
+                if (name == "." || name == "..") {
+                    continue;
+                }
+                if (auto target = resolved(joinPath(m_labelFolder, name))) {
+                    m_labels->emplace(std::move(*target), decodeHexEscapes(name));
+                }
+            }
+        }
+    }
+    std::optional<std::string> label;
+    if (const auto target = resolved(mount.source)) {
+        if (const auto found = m_labels->find(*target); found != m_labels->end()) {
+            label = found->second;
+        }
+    }
+    m_deviceLabels.emplace(mount.source, label);
+    return label;
+}
+
+std::optional<std::string> VolumeNames::nameOf(const MountEntry& mount) {
+    if (auto label = labelOf(mount); label && !label->empty()) {
         return label;
     }
     if (mount.mountPoint != "/") {

@@ -1,6 +1,7 @@
 // Names of mounted volumes and the mount table.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,7 +26,8 @@ std::optional<MountEntry> mountContaining(const std::string& path,
                                           const std::string& mountInfoFile = "/proc/self/mountinfo");
 
 // The volume's label (the /dev/disk/by-label link that resolves to the mount's device), else the mount
-// point's last component, else (the root) the device's base name. Looked up anew on every call.
+// point's last component, else (the root) the device's base name. Looked up anew on every call; a request
+// that names many items uses one `VolumeNames` instead.
 std::optional<std::string> volumeName(const std::string& path,
                                       const std::string& mountInfoFile = "/proc/self/mountinfo",
                                       const std::string& labelFolder = "/dev/disk/by-label");
@@ -33,5 +35,36 @@ std::optional<std::string> volumeName(const std::string& path,
 // system itself is not touched.
 std::optional<std::string> volumeName(const MountEntry& mount,
                                       const std::string& labelFolder = "/dev/disk/by-label");
+
+// Volume names for one request that names many items (the rows added to a list, one menu opening): the
+// mount table and the label folder are read at most once, each device's label is looked up once and each
+// folder above an item is resolved once. Nothing is kept across requests: make one per request and drop
+// it when the request ends. Not for use from two threads at once.
+class VolumeNames {
+public:
+    explicit VolumeNames(std::string mountInfoFile = "/proc/self/mountinfo",
+                         std::string labelFolder = "/dev/disk/by-label");
+
+    // The mount table, read on first use.
+    const std::vector<MountEntry>& entries();
+    // As `mountContaining` above, from this request's table.
+    std::optional<MountEntry> mountContaining(const std::string& path);
+    // As `volumeName` above, from this request's table and label links.
+    std::optional<std::string> nameOf(const std::string& path);
+    std::optional<std::string> nameOf(const MountEntry& mount);
+
+private:
+    std::optional<std::string> labelOf(const MountEntry& mount);
+    std::optional<std::string> realFolder(const std::string& folder);
+
+    std::string m_mountInfoFile;
+    std::string m_labelFolder;
+    std::optional<std::vector<MountEntry>> m_entries;
+    // Resolved device path → decoded label, read on first use.
+    std::optional<std::map<std::string, std::string>> m_labels;
+    // Mount source (the device) → its label.
+    std::map<std::string, std::optional<std::string>> m_deviceLabels;
+    std::map<std::string, std::optional<std::string>> m_realFolders;
+};
 
 } // namespace Platform

@@ -82,3 +82,28 @@ TEST(Volumes, NameIsTheLabelElseTheMountPointElseTheDevice) {
     }
     EXPECT_EQ(Platform::volumeName(env.path("media"), env.path("missing"), labels), std::nullopt);
 }
+
+TEST(Volumes, OneRequestReadsTheTableAndTheLabelsOnce) {
+    TestEnvironment env;
+    ::mkdir(env.path("dev").c_str(), 0755);
+    writeFile(env.path("dev/sdz1"), "");
+    writeFile(env.path("dev/sdz2"), "");
+    ::mkdir(env.path("by-label").c_str(), 0755);
+    ::symlink("../dev/sdz1", env.path("by-label/Data").c_str());
+    ::mkdir(env.path("media").c_str(), 0755);
+    ::mkdir(env.path("media/vol one").c_str(), 0755);
+    writeFile(env.path("media/vol one/a"), "");
+    writeFile(env.path("media/vol one/b"), "");
+    const std::string table = writeMountInfo(env, env.path("dev/sdz2"), env.path("dev/sdz1"));
+
+    Platform::VolumeNames names(table, env.path("by-label"));
+    EXPECT_EQ(names.nameOf(env.path("media/vol one/a")).value_or("<nothing>"), "Data");
+    // What the request has read stays its own: later changes to the table or the labels are not seen.
+    ASSERT_EQ(::unlink(table.c_str()), 0);
+    ASSERT_EQ(::unlink(env.path("by-label/Data").c_str()), 0);
+    EXPECT_EQ(names.nameOf(env.path("media/vol one/b")).value_or("<nothing>"), "Data");
+    EXPECT_EQ(names.nameOf(env.path("media")).value_or("<nothing>"), "sdz2");
+    // A new request reads them anew.
+    EXPECT_EQ(Platform::VolumeNames(table, env.path("by-label")).nameOf(env.path("media/vol one/b")),
+              std::nullopt);
+}
