@@ -6,7 +6,10 @@
 #include "Platform/Threads.h"
 
 void SaveAndClose::run(const StoreState& state, AnyStore& store) const {
-    AcceptChanges().run(state, store);
+    // After a failure the window stays open with the edits, to correct them or revert.
+    if (!AcceptChanges::apply(state, store)) {
+        return;
+    }
     QPointer<QAbstractButton> button = closeButton;
     Threads::runOnMain([button] {
         if (button) {

@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-// Applies the pending edits, then clicks the close button on the main thread whatever the outcome.
+// Applies the pending edits and, once they are applied, clicks the close button on the main thread.
 struct SaveAndClose : StoreCommand {
     QPointer<QAbstractButton> closeButton;
     explicit SaveAndClose(QAbstractButton* button) : closeButton(button) {}

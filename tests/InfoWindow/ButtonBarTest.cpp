@@ -83,7 +83,7 @@ TEST_F(InfoWindowTest, ApplyRenamesTheItemOnDiskAndTheWindowFollowsIt) {
     EXPECT_TRUE(window->window()->isVisible());
 }
 
-TEST_F(InfoWindowTest, SaveAndCloseClosesTheWindowAlsoWhenTheWriteFails) {
+TEST_F(InfoWindowTest, SaveAndCloseAfterAFailedWriteKeepsTheWindowAndItsEdits) {
     // Linux keeps the creation date the file system gave, so changing it always fails.
     const Path item = file("a.txt");
     auto window = open({item});
@@ -91,11 +91,21 @@ TEST_F(InfoWindowTest, SaveAndCloseClosesTheWindowAlsoWhenTheWriteFails) {
     window->core->dispatchEvent<FieldUpdated>(EditableField::created, PendingValue(Date{86400, 0}));
     rename(window, "renamed.txt");
     settle();
+    const PendingChanges pending = window->core->state().changes;
     control<QPushButton>(window, "saveAndCloseButton")->click();
-    ASSERT_TRUE(waitUntil([&] { return delegate->reactor->state().activeWindows.empty(); }));
-    EXPECT_FALSE(window->window()->isVisible());
+    processEventsFor(std::chrono::milliseconds(100));
+
+    EXPECT_EQ(delegate->reactor->state().activeWindows.size(), 1u);
+    EXPECT_TRUE(window->window()->isVisible());
+    EXPECT_EQ(window->core->state().changes, pending);
+    EXPECT_TRUE(control<QPushButton>(window, "applyButton")->isVisible());
     EXPECT_THAT(messages(Severity::error),
                 ::testing::Contains(::testing::StartsWith("failed to apply changes. patah=" + item.path())));
+    ASSERT_EQ(services.alerts->shown().size(), 1u);
+    const Alert& alert = services.alerts->shown()[0].alert;
+    EXPECT_EQ(alert.message, QString::fromUtf8("The changes to “a.txt” could not be applied."));
+    EXPECT_EQ(alert.informativeText, "the file system does not allow setting the creation date");
+    EXPECT_EQ(alert.window, window->window());
     // Nothing was renamed: the failed write stopped before the move.
     EXPECT_TRUE(std::filesystem::exists(item.path()));
     EXPECT_FALSE(std::filesystem::exists(environment.path("renamed.txt")));

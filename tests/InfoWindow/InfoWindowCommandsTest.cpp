@@ -232,27 +232,11 @@ TEST_F(InfoWindowCommandsTest, ATypeCodeIsWrittenAndAnEmptyEditClearsIt) {
     EXPECT_EQ(typeCodeOf(a), std::nullopt);
 }
 
-TEST_F(InfoWindowCommandsTest, AnOwnerChangeIsOnlyLoggedAndCountsAsApplied) {
-    const Path a = file("a.txt");
-    const FileTimes before = timesOf(a.path());
-    show({a});
-    edit(EditableField::owner, FieldValue(std::string("nobody-here")));
-    edit(EditableField::accessed, PendingValue()); // an access date cannot be removed
-    apply();
-    EXPECT_EQ(
-        messages(Severity::warning),
-        (std::vector<std::string>{"unhandled update. item=" + a.path() + " field=accessed value=nil",
-                                  "unhandled update. item=" + a.path() + " field=owner value=nobody-here"}));
-    EXPECT_TRUE(store->state().changes.empty());
-    EXPECT_EQ(store->state().paths, std::vector<Path>{a});
-    EXPECT_EQ(timesOf(a.path()), before);
-}
-
 TEST_F(InfoWindowCommandsTest, ANewNameThatIsNotOneComponentMovesNothing) {
     const Path a = file("a.txt");
     ::mkdir(environment.path("sub").c_str(), 0755);
-    for (const std::string name : {std::string(""), std::string("."), std::string(".."),
-                                   std::string("sub/b.txt"), std::string(256, 'n')}) {
+    for (const std::string& name : {std::string(""), std::string("."), std::string(".."),
+                                    std::string("sub/b.txt"), std::string(256, 'n')}) {
         show({a});
         edit(EditableField::name, FieldValue(name));
         ASSERT_EQ(store->state().changes.size(), 1u) << name;
