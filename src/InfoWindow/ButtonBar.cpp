@@ -63,6 +63,28 @@ void ButtonBarController::stateDidChange(const InfoWindowState& s) {
         for (std::size_t i = 0; i < m_pickerPaths.size(); ++i) {
             filePicker->addItem(m_pickerPaths[i].displayName(), QVariant::fromValue(qulonglong(i)));
         }
+    } else {
+        followMoves(s.paths);
+    }
+    m_knownPaths = s.paths;
+}
+
+void ButtonBarController::followMoves(const std::vector<Path>& paths) {
+    // A renamed or moved item keeps its place in the paths (a trash takes items out: then none moved).
+    if (paths.size() != m_knownPaths.size()) {
+        return;
+    }
+    for (std::size_t k = 0; k < paths.size(); ++k) {
+        const Path& known = m_knownPaths[k];
+        if (paths[k].isSameItem(known)) {
+            continue;
+        }
+        for (std::size_t i = 0; i < m_pickerPaths.size(); ++i) {
+            if (m_pickerPaths[i].isSameItem(known)) {
+                m_pickerPaths[i] = paths[k];
+                filePicker->setItemText(int(i), paths[k].displayName());
+            }
+        }
     }
 }
 

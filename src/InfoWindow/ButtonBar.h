@@ -42,6 +42,11 @@ public:
     void changeSelectedPath(QComboBox* sender);
 
 private:
+    // A renamed or moved item's entry takes its new name and stands for its new path.
+    void followMoves(const std::vector<Path>& paths);
+
     // The picker's items stand for these paths (item data is the index), filled on the first redraw.
     std::vector<Path> m_pickerPaths;
+    // The state's paths at the last redraw.
+    std::vector<Path> m_knownPaths;
 };
