@@ -404,8 +404,9 @@ void UpdateDate::run(const StoreState& state, AnyStore& store) const {
     const EditableField edited = field;
     const bool adjusting = adjust;
     Threads::onMain([weak, window, edited, adjusting, date = *start, type] {
-        auto callback = [weak, edited](std::optional<Date> result) {
-            if (result) {
+        // A sheet that gives back the date it started from changes nothing, and drops no edit made before.
+        auto callback = [weak, edited, date](std::optional<Date> result) {
+            if (result && *result != date) {
                 dispatchIfAlive(weak, std::make_shared<const FieldUpdated>(edited, FieldValue(*result)));
             } else {
                 dispatchIfAlive(weak, std::make_shared<const InterfaceInvalidated>());

@@ -332,6 +332,36 @@ TEST_F(InfoWindowCommandsTest, TheDateAdjusterRecordsTheShiftedDate) {
     EXPECT_EQ(registered<DateSheet>(), nullptr);
 }
 
+TEST_F(InfoWindowCommandsTest, UntouchedDateSheetsRecordNothingAndKeepEarlierEdits) {
+    TestEnvironment newYork("en_US", FallBack::kZone);
+    for (const Date modified : {Date{1600000000, 123456789}, Date{FallBack::secondHalfPastOne, 987654321}}) {
+        const std::string path = newYork.path("dated");
+        writeFile(path, "x");
+        const timespec times[2] = {{1600000000, 0}, {modified.seconds, modified.nanoseconds}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        show({Path(path)});
+        for (const bool adjust : {false, true}) {
+            SCOPED_TRACE(adjust ? "adjuster" : "picker");
+            store->dispatchCommand<UpdateDate>(EditableField::modified, adjust);
+            settle();
+            auto sheet = registered<DateSheet>();
+            ASSERT_NE(sheet, nullptr);
+            click(sheet, adjust ? "applyButton" : "okButton");
+            settle();
+            EXPECT_TRUE(store->state().changes.empty());
+        }
+        // An edit made before stays when the sheet gives the file's date back.
+        edit(EditableField::modified, FieldValue(Date{1500000000, 0}));
+        store->dispatchCommand<UpdateDate>(EditableField::modified, false);
+        settle();
+        click(registered<DateSheet>(), "okButton");
+        settle();
+        EXPECT_EQ(store->state().changes,
+                  (PendingChanges{{EditableField::modified, FieldValue(Date{1500000000, 0})}}));
+        store->dispatchEvent<StateReset>();
+    }
+}
+
 TEST_F(InfoWindowCommandsTest, CloningCodesRecordsOnlyWhatDiffersFromTheShownItem) {
     skipWithoutXattrs();
     const Path shown = file("shown");
