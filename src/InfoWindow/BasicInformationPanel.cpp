@@ -105,7 +105,6 @@ void BasicInfoController::stateDidChange(const InfoWindowState& s) {
         return;
     }
     const Path& p = *shown;
-    m_shown = p;
     const FileSystem& fs = p.fileSystem();
 
     if (window) {
@@ -172,8 +171,9 @@ void BasicInfoController::stateDidChange(const InfoWindowState& s) {
     setMarkerVisible(accessedModifiedMarker, hasPendingEdit(s, EditableField::accessed));
 
     if (totalSizeField) {
-        if (const auto known = folderSizeCache().get(p)) {
-            showSize(*known);
+        if (const auto known = FolderSizes::known(p, false)) {
+            m_sizeRequest.reset();
+            showSize(known->size);
         } else {
             totalSizeField->setText(Localizable::lookup("Calculating..."));
             computeSize(p);
@@ -262,21 +262,16 @@ void BasicInfoController::showSize(const FileSize& size) {
 }
 
 void BasicInfoController::computeSize(const Path& item) {
-    QPointer<BasicInfoController> guard(this);
-    Threads::runInBackground([guard, item] {
-        const auto basic = item.fileSystem().basicAttributes(item);
-        if (!basic) {
-            return;
+    // One request for the shown item however often the panel redraws; the one for an item shown before
+    // is dropped, so that its late size is not shown for this one.
+    if (m_sizeRequest && m_sizeItem == item) {
+        return;
+    }
+    m_sizeItem = item;
+    m_sizeRequest = FolderSizes::measure(item, false, [this](const ItemMeasure& measured) {
+        m_sizeRequest.reset();
+        if (totalSizeField) {
+            showSize(measured.size);
         }
-        const FileSize size = basic->totalSize();
-        Threads::runOnMain([guard, item, size] {
-            if (!guard || !guard->m_shown || *guard->m_shown != item) {
-                return;
-            }
-            folderSizeCache().set(item, size);
-            if (guard->totalSizeField) {
-                guard->showSize(size);
-            }
-        });
     });
 }

@@ -5,6 +5,7 @@
 #include "InfoWindow/InfoWindowState.h"
 #include "Store/Store.h"
 #include "Utilities/AttributeViews.h"
+#include "Utilities/FileSizeCache.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -76,7 +77,8 @@ private:
     void computeSize(const Path& item);
 
     std::unique_ptr<FileSizeFormatter> m_sizeFormatter;
-    // The item the panel shows, so that a size arriving late for another item is dropped.
-    std::optional<Path> m_shown;
+    // The size asked for, while it is under way, and the item it is for.
+    FolderSizes::Request m_sizeRequest;
+    std::optional<Path> m_sizeItem;
     QStringList m_tokens;
 };

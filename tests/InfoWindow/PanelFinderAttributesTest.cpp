@@ -13,8 +13,6 @@
 
 #include <gmock/gmock.h>
 
-#include <atomic>
-#include <thread>
 #include <unistd.h>
 
 using namespace std::string_literals;
@@ -112,15 +110,7 @@ TEST_F(InfoWindowTest, AnAttachedCommentIsCarriedOverOnceWhileItsWriteWaits) {
     const Path item = file("waiting.bin");
     setExtendedAttribute(item, resourceForkBytes({{"CEKI", "attached note"}}), "com.apple.ResourceFork");
     // Every file-work thread is busy, so the comment's write waits while the window redraws.
-    std::atomic<bool> release = false;
-    QThreadPool& pool = Threads::fileWorkPool();
-    for (int i = 0; i < pool.maxThreadCount(); ++i) {
-        pool.start([&release] {
-            while (!release) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        });
-    }
+    BusyFileWorkPool busy;
     auto window = open({item});
     ASSERT_TRUE(window);
     for (int i = 0; i < 5; ++i) {
@@ -128,9 +118,9 @@ TEST_F(InfoWindowTest, AnAttachedCommentIsCarriedOverOnceWhileItsWriteWaits) {
         settle();
     }
     EXPECT_EQ(Files::comment(item), std::nullopt);
-    release = true;
+    busy.release();
     ASSERT_TRUE(waitUntil([&] { return Files::comment(item) == "attached note"; }));
-    pool.waitForDone();
+    Threads::fileWorkPool().waitForDone();
     EXPECT_EQ(messagesOf(lines, Severity::info).size(), 1u);
     EXPECT_THAT(messages(Severity::info), ::testing::Each(::testing::HasSubstr("copying attached comments")));
 }
