@@ -1,9 +1,11 @@
-// The basic information panel and the helpers the panels share.
+// The basic information panel.
 #include "InfoWindow/BasicInformationPanel.h"
 
 #include "Controls/Localizable.h"
 #include "Formatters/FileSizeFormatter.h"
+#include "InfoWindow/DateText.h"
 #include "InfoWindow/InfoWindowCommands.h"
+#include "InfoWindow/PanelHelpers.h"
 #include "Platform/Desktop/IconImages.h"
 #include "Platform/Log.h"
 #include "Platform/Threads.h"
@@ -15,25 +17,6 @@
 #include <QVariant>
 
 Q_DECLARE_METATYPE(Date)
-
-std::optional<EditableField> fieldOfTag(const QObject* control) {
-    if (!control) {
-        return std::nullopt;
-    }
-    bool ok = false;
-    const int tag = control->property("tag").toInt(&ok);
-    return ok ? editableField(tag) : std::nullopt;
-}
-
-bool hasPendingEdit(const InfoWindowState& state, EditableField field) {
-    return state.changes.contains(field);
-}
-
-void setMarkerVisible(QWidget* marker, bool visible) {
-    if (marker) {
-        marker->setVisible(visible);
-    }
-}
 
 namespace {
 
@@ -51,10 +34,6 @@ constexpr int kAdjustItem = 6;
 constexpr int kNoneItem = 7;
 // Where a pop-up keeps the title its item 3 has in the layout.
 constexpr int kLayoutTitleRole = Qt::UserRole + 1;
-
-QString dateText(const Date& date) {
-    return date.string(DateStyle::medium, DateStyle::medium);
-}
 
 // The layout marks a separator with the title "-".
 void makeSeparators(QComboBox* popup) {

@@ -1,5 +1,5 @@
 // The info window's top panel: name, icon, kind, location, tags, total size and the three dates of the
-// shown item, with the edits of the name and the dates; and the small helpers every panel shares.
+// shown item, with the edits of the name and the dates.
 #pragma once
 
 #include "InfoWindow/InfoWindowState.h"
@@ -17,23 +17,6 @@
 #include <optional>
 
 class FileSizeFormatter;
-
-// The field a control edits, from its "tag" property; nothing when the tag names no field.
-std::optional<EditableField> fieldOfTag(const QObject* control);
-// Whether the state holds an edit of the field (an edit without value counts).
-bool hasPendingEdit(const InfoWindowState& state, EditableField field);
-// The pending value of the field when it is of kind T.
-template <typename T> std::optional<T> pendingValue(const InfoWindowState& state, EditableField field) {
-    const auto it = state.changes.find(field);
-    if (it == state.changes.end() || !it->second) {
-        return std::nullopt;
-    }
-    if (const auto* value = std::get_if<T>(&*it->second)) {
-        return *value;
-    }
-    return std::nullopt;
-}
-void setMarkerVisible(QWidget* marker, bool visible);
 
 class BasicInfoController : public QObject, public StoreSubscriber<InfoWindowState> {
     Q_OBJECT

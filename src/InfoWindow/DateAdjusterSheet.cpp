@@ -2,6 +2,7 @@
 #include "InfoWindow/DateAdjusterSheet.h"
 
 #include "Controls/Localizable.h"
+#include "InfoWindow/DateText.h"
 #include "InfoWindow/SheetDates.h"
 #include "Platform/Log.h"
 #include "Platform/Threads.h"
@@ -18,10 +19,6 @@ constexpr std::array<CalendarComponent, 6> kStepperComponents = {
     CalendarComponent::year, CalendarComponent::month,  CalendarComponent::day,
     CalendarComponent::hour, CalendarComponent::minute, CalendarComponent::second,
 };
-
-QString dateText(const std::optional<Date>& date) {
-    return date ? date->string() : QString();
-}
 
 } // namespace
 
@@ -55,8 +52,8 @@ void DateAdjusterSheet::windowDidLoad() {
     if (m_type) {
         m_modalTitle->setText(Localizable::lookup(QString::fromStdString(headingKey(*m_type))));
     }
-    m_currentDate->setText(dateText(m_value));
-    m_adjustedDate->setText(dateText(m_value));
+    m_currentDate->setText(dateText(m_value).value_or(QString()));
+    m_adjustedDate->setText(dateText(m_value).value_or(QString()));
     resetCounters();
 }
 
@@ -130,7 +127,7 @@ std::optional<Date> DateAdjusterSheet::adjusted() const {
 }
 
 void DateAdjusterSheet::showAdjusted() {
-    m_adjustedDate->setText(dateText(adjusted()));
+    m_adjustedDate->setText(dateText(adjusted()).value_or(QString()));
 }
 
 void DateAdjusterSheet::answer(std::optional<Date> result) {

@@ -1,6 +1,7 @@
 // The date picker sheet: a day picker and a time picker starting at the item's date.
 #include "InfoWindow/DatePickerSheet.h"
 
+#include "InfoWindow/DateText.h"
 #include "InfoWindow/SheetDates.h"
 #include "Platform/Log.h"
 
@@ -73,7 +74,7 @@ void DatePickerSheetController::windowDidLoad() {
     const QDateTime start = m_originalValue ? pickerDateTime(*m_originalValue) : QDateTime::currentDateTime();
     m_datePicker->setDateTime(start);
     m_timePicker->setDateTime(start);
-    m_currentValue->setText(m_originalValue ? m_originalValue->string() : QStringLiteral("None"));
+    m_currentValue->setText(dateText(m_originalValue).value_or(QStringLiteral("None")));
 }
 
 std::optional<Date> DatePickerSheetController::pickedDate() const {

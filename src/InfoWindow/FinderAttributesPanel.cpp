@@ -3,9 +3,8 @@
 
 #include "Controls/Localizable.h"
 #include "Formatters/FileSizeFormatter.h"
-#include "InfoWindow/BasicInformationPanel.h"
-#include "InfoWindow/FlagsPanel.h"
 #include "InfoWindow/InfoWindowCommands.h"
+#include "InfoWindow/PanelHelpers.h"
 #include "Parsers/TextBytes.h"
 #include "Platform/Log.h"
 #include "Platform/Threads.h"

@@ -1,7 +1,7 @@
 // The permissions panel.
 #include "InfoWindow/PermissionsPanel.h"
 
-#include "InfoWindow/BasicInformationPanel.h"
+#include "InfoWindow/PanelHelpers.h"
 #include "Utilities/AttributeViews.h"
 #include "Utilities/FileSystem.h"
 #include "Utilities/SystemInfo.h"

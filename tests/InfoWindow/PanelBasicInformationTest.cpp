@@ -3,7 +3,7 @@
 #include "InfoWindowTestFixture.h"
 
 #include "InfoWindow/BasicInformationPanel.h"
-#include "Platform/Threads.h"
+#include "InfoWindow/PanelHelpers.h"
 #include "Platform/Xattr.h"
 #include "Utilities/FileHelpers.h"
 #include "Utilities/FileSizeCache.h"
@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
-#include <QThreadPool>
 
 #include <gmock/gmock.h>
 
@@ -224,7 +223,7 @@ TEST_F(InfoWindowTest, ALateFolderSizeIsNotShownForAnotherItem) {
     settle();
     busy.release();
     ASSERT_TRUE(waitUntil([&] { return size->text() != "Calculating..."; }));
-    Threads::fileWorkPool().waitForDone();
+    // The folder's turn came before the other item's: its outcome is in by now.
     processEventsFor(std::chrono::milliseconds(50));
     EXPECT_TRUE(size->text().endsWith("(5 bytes used)")) << size->text().toStdString();
     // Nobody wanted the folder's size any more when its turn came: it was not walked.

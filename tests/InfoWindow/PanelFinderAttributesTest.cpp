@@ -2,14 +2,12 @@
 // one-time move of attached comments into the Finder comment.
 #include "InfoWindowTestFixture.h"
 
-#include "Platform/Threads.h"
 #include "Utilities/ExtendedAttributes.h"
 #include "Utilities/FileHelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
-#include <QThreadPool>
 
 #include <gmock/gmock.h>
 
@@ -120,7 +118,8 @@ TEST_F(InfoWindowTest, AnAttachedCommentIsCarriedOverOnceWhileItsWriteWaits) {
     EXPECT_EQ(Files::comment(item), std::nullopt);
     busy.release();
     ASSERT_TRUE(waitUntil([&] { return Files::comment(item) == "attached note"; }));
-    Threads::fileWorkPool().waitForDone();
+    window->core->dispatchEvent<InterfaceInvalidated>();
+    settle();
     EXPECT_EQ(messagesOf(lines, Severity::info).size(), 1u);
     EXPECT_THAT(messages(Severity::info), ::testing::Each(::testing::HasSubstr("copying attached comments")));
 }

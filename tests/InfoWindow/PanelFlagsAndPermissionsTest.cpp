@@ -3,6 +3,7 @@
 
 #include "App/ItemsTrashed.h"
 #include "InfoWindow/BasicInformationPanel.h"
+#include "InfoWindow/PanelHelpers.h"
 #include "InfoWindow/PermissionsPanel.h"
 #include "Utilities/AttributeViews.h"
 #include "Utilities/FileSystem.h"
