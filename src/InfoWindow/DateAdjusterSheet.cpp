@@ -113,7 +113,7 @@ void DateAdjusterSheet::abortAdjustment() {
     endSheet();
 }
 
-void DateAdjusterSheet::dismissed() {
+void DateAdjusterSheet::sheetDismissed() {
     answer(std::nullopt);
 }
 

@@ -43,7 +43,7 @@ public:
 protected:
     void setupSheet(QDialog* dialog) override;
     void windowDidLoad() override;
-    void dismissed() override;
+    void sheetDismissed() override;
 
 private:
     friend class WindowController;

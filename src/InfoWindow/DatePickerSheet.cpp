@@ -116,6 +116,6 @@ void DatePickerSheetController::abortChanges() {
     endSheet();
 }
 
-void DatePickerSheetController::dismissed() {
+void DatePickerSheetController::sheetDismissed() {
     m_callback(std::nullopt);
 }

@@ -171,6 +171,20 @@ TEST_F(DatePickerSheetTest, CancelAndEscapeHandNothingOnce) {
     EXPECT_FALSE(registered());
 }
 
+TEST_F(DatePickerSheetTest, AParentThatGoesAwayTakesTheSheetWithoutAnAnswer) {
+    open(EditableField::modified, Date{1620033330, 0});
+    ASSERT_TRUE(registered());
+    std::weak_ptr<DatePickerSheetController> weak = sheet;
+    sheet.reset();
+    parent.reset();
+    settle();
+    EXPECT_TRUE(results.empty());
+    EXPECT_EQ(ended, 0);
+    EXPECT_TRUE(delegate->reactor->state().activeWindows.empty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(weak.expired());
+}
+
 TEST_F(DatePickerSheetTest, AnUnsupportedFieldLogsAndClosesWithoutAnswering) {
     std::vector<Log::Captured> lines;
     Log::setCapture(&lines);
