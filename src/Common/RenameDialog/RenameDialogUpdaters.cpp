@@ -113,7 +113,14 @@ void ApplicableItemsUpdater::stateDidChange(const RenameDialogState& state) {
 ExecuteButtonToggle::ExecuteButtonToggle(QAbstractButton* button) : m_button(button) {}
 
 void ExecuteButtonToggle::stateDidChange(const RenameDialogState& state) {
-    if (m_button) {
-        m_button->setEnabled(state.isValid());
+    if (!m_button) {
+        return;
     }
+    const bool hasRule = state.strategy() != nullptr;
+    m_button->setEnabled(hasRule);
+    // Complete choices that make no rule are refused by the rule for its length limit alone.
+    m_button->setToolTip(
+        !hasRule && state.isValid()
+            ? Localizable::lookup(QStringLiteral("Names cannot be shortened to fewer than 8 characters."))
+            : QString());
 }

@@ -84,7 +84,7 @@ private:
     std::optional<CountFormatter> m_formatter;
 };
 
-// Enables Execute exactly while the choices are valid.
+// Enables Execute exactly while the choices make a rule, and says why not when only the rule refuses them.
 class ExecuteButtonToggle final : public StoreSubscriber<RenameDialogState> {
 public:
     explicit ExecuteButtonToggle(QAbstractButton* button);

@@ -413,17 +413,46 @@ TEST_F(RenameDialogTest, TheLengthFieldSwitchesTheLimitAndReadsItsLeadingNumber)
     EXPECT_TRUE(dialog->reactor->state().trimLength);
 }
 
-TEST_F(RenameDialogTest, ALimitTheRuleRefusesLeavesExecuteOnAndRenamesNothing) {
+// Keystrokes and the press come at once, with no pause for the dialog's notices in between.
+TEST_F(RenameDialogTest, ExecuteIsOfferedOnlyWhileTheChoicesMakeARule) {
     open(someItems());
     choose("nameModificationType", noChange);
-    type("maxNameLengthField", "5");
-    EXPECT_TRUE(control<QPushButton>("executeButton")->isEnabled());
+    auto* execute = control<QPushButton>("executeButton");
+    auto* length = control<QLineEdit>("maxNameLengthField");
+    EXPECT_TRUE(execute->isEnabled());
+
+    // A limit below 8 makes no rule: Rename is off at once, and neither a click nor Return ends the sheet.
+    QTest::keyClicks(length, "5");
+    EXPECT_FALSE(execute->isEnabled());
+    EXPECT_FALSE(execute->toolTip().isEmpty()) << "it says why";
+    QTest::mouseClick(execute, Qt::LeftButton);
+    QTest::keyClick(length, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(responses.empty());
+    EXPECT_TRUE(dialog->window()->isVisible());
     EXPECT_EQ(newNames(), (QStringList{"", "", "", ""}));
 
-    click("executeButton");
+    // A second digit makes a limit of 50: Return right after it confirms that rule.
+    QTest::keyClicks(length, "0");
+    EXPECT_TRUE(execute->isEnabled());
+    EXPECT_TRUE(execute->toolTip().isEmpty());
+    QTest::keyClick(length, Qt::Key_Return);
+    settle();
     EXPECT_EQ(responses, std::vector<int>{1});
-    EXPECT_EQ(strategyAtEnd, nullptr);
-    EXPECT_EQ(dialog->finalStrategy(), nullptr);
+    ASSERT_NE(strategyAtEnd, nullptr);
+    EXPECT_EQ(strategyAtEnd->apply(std::string(60, 'x')).value_or(""), std::string(50, 'x'));
+}
+
+TEST_F(RenameDialogTest, APressRightAfterTheLastKeystrokeConfirmsWhatWasTyped) {
+    open(someItems());
+    auto* execute = control<QPushButton>("executeButton");
+    QTest::keyClicks(control<QLineEdit>("nameValue"), "o");
+    QTest::keyClicks(control<QLineEdit>("replacementValue"), "0");
+    QTest::mouseClick(execute, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(responses, std::vector<int>{1});
+    ASSERT_NE(strategyAtEnd, nullptr);
+    EXPECT_EQ(strategyAtEnd->apply("notes.md").value_or(""), "n0tes.md");
 }
 
 TEST_F(RenameDialogTest, ExecuteHandsTheRuleBackEndsTheSheetAndReleasesTheDialog) {
