@@ -162,12 +162,17 @@ void RenameDialog::windowDidLoad() {
     add(std::make_shared<ViewToggler>(ui.suffixField, false,
                                       [](const RenameDialogState& s) { return s.suffix.has_value(); }));
     add(std::make_shared<NameTrimUpdated>(ui.shortenNamesCheckbox));
-    add(std::make_shared<PreviewUpdater>(ui.previewTable));
-    add(std::make_shared<ViewToggler>(ui.maintainCaseCheckbox, true, [](const RenameDialogState& s) {
-        return s.mode == ChangeMode::replace(true);
-    }));
+    auto preview = std::make_shared<PreviewUpdater>(ui.previewTable);
+    add(preview);
+    // Maintaining case is carried into the rule but changes no name in any mode: it is not offered.
+    ui.maintainCaseCheckbox->setEnabled(false);
+    ui.maintainCaseCheckbox->hide();
     auto count = std::make_shared<ApplicableItemsUpdater>(ui.applicableCountLabel);
     count->setFormatter(ApplicableItemsUpdater::CountFormatter());
+    count->setFailures([weak = std::weak_ptr(preview)](std::size_t row) {
+        const auto preview = weak.lock();
+        return preview && preview->fails(int(row));
+    });
     add(count);
 
     represent<CaseFormat>(ui.caseTransformPopup, 0, std::nullopt);
@@ -194,6 +199,8 @@ void RenameDialog::windowDidLoad() {
     connect(ui.caseSensitiveCheckbox, &QCheckBox::clicked, this, &RenameDialog::toggleCaseSensitivity);
     connect(ui.preserveExtensionsCheckbox, &QCheckBox::clicked, this,
             &RenameDialog::togglePreserveExtensions);
+    connect(ui.enableValidationCheckbox, &QCheckBox::clicked, this,
+            [this](bool on) { send<RenameDialogState::NewNameValidationToggled>(on); });
     for (QLineEdit* field :
          {ui.nameValue, ui.replacementValue, ui.prefixField, ui.suffixField, ui.maxNameLengthField}) {
         // Edits by the user only: text set by code is no choice of theirs.

@@ -185,4 +185,9 @@ replaceMatches(const icu::RegexPattern& pattern, const icu::UnicodeString& text,
     return out;
 }
 
+bool ranOutOfTime(const Error& error) {
+    return error.domain == "icu" &&
+           (error.code == U_REGEX_TIME_OUT || error.code == U_REGEX_STOPPED_BY_CALLER);
+}
+
 } // namespace RenamingPattern

@@ -32,4 +32,7 @@ replaceMatches(const icu::RegexPattern& pattern, const icu::UnicodeString& text,
                const icu::UnicodeString& template_, ReplacementMode mode,
                std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
 
+// Whether a failure came from matching that ran past its time limit or its deadline.
+bool ranOutOfTime(const Error& error);
+
 } // namespace RenamingPattern
