@@ -51,10 +51,6 @@ int widestText(const std::vector<const QString*>& texts, const QFontMetrics& met
     return widest;
 }
 
-std::string keyOf(const Path& folder, const std::string& name) {
-    return Platform::joinPath(Platform::withoutFinalSeparators(folder.path()), name);
-}
-
 // Whether another item already holds `path`. Links are not followed: a dangling link holds its name too.
 // On a folder that ignores case a change of case finds the item itself, which is no other item.
 bool heldByAnotherItem(const std::string& path, const Path& item) {
@@ -86,9 +82,20 @@ void PreviewUpdater::stateDidChange(const RenameDialogState& state) {
         m_items = state.items;
         m_rows.clear();
         m_rows.reserve(m_items.size());
+        m_folders.clear();
+        std::unordered_map<std::string, int> folderIndex;
         std::vector<const QString*> names;
         for (const Path& item : m_items) {
-            m_rows.push_back(Row{item, item.name(), item.parent(), item.displayName()});
+            int folder = -1;
+            if (const auto parent = item.parent()) {
+                std::string path(Platform::withoutFinalSeparators(parent->path()));
+                const auto [at, added] = folderIndex.try_emplace(path, int(m_folders.size()));
+                if (added) {
+                    m_folders.push_back(std::move(path));
+                }
+                folder = at->second;
+            }
+            m_rows.push_back(Row{item, item.name(), folder, item.displayName()});
             names.push_back(&m_rows.back().oldName);
         }
         m_oldNamesWidth = m_table ? widestText(names, m_table->fontMetrics()) : 0;
@@ -153,34 +160,56 @@ void PreviewUpdater::workOutNewNames(const RenamingStrategy& rule) {
 void PreviewUpdater::checkNamesInTheirFolders() {
     // The items are renamed one after another in this order, and nothing is overwritten: a name is free
     // for an item when no item is there by its turn, or the item there has been renamed away before it.
-    std::vector<std::string> keys(m_rows.size());
-    std::unordered_map<std::string, int> wanted;
+    struct Folder {
+        std::unordered_map<std::string_view, int> wanted;
+        std::unordered_set<std::string_view> given;
+        std::unordered_set<std::string_view> freed;
+        std::optional<std::unordered_set<std::string>> listing;
+    };
+    std::vector<Folder> folders(m_folders.size());
+    std::vector<bool> candidate(m_rows.size(), false);
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         const Row& row = m_rows[i];
-        if (row.mark == Mark::none && row.folder && row.newBytes != row.name) {
-            keys[i] = keyOf(*row.folder, row.newBytes);
-            ++wanted[keys[i]];
+        if (row.mark == Mark::none && row.folder >= 0 && row.newBytes != row.name) {
+            candidate[i] = true;
+            ++folders[std::size_t(row.folder)].wanted[row.newBytes];
         }
     }
-    std::unordered_set<std::string> given;
-    std::unordered_set<std::string> freed;
+    // Many names wanted in one folder are looked up in one listing of it, not one by one.
+    constexpr std::size_t listedFrom = 32;
+    for (std::size_t f = 0; f < folders.size(); ++f) {
+        if (folders[f].wanted.size() >= listedFrom) {
+            if (auto names = Platform::folderEntryNames(m_folders[f])) {
+                folders[f].listing.emplace(std::make_move_iterator(names->begin()),
+                                           std::make_move_iterator(names->end()));
+            }
+        }
+    }
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        if (keys[i].empty()) {
+        if (!candidate[i]) {
             continue;
         }
         Row& row = m_rows[i];
-        if (given.contains(keys[i])) {
+        Folder& folder = folders[std::size_t(row.folder)];
+        const std::string_view name = row.newBytes;
+        const auto held = [&] {
+            return folder.listing
+                       ? folder.listing->contains(row.newBytes)
+                       : heldByAnotherItem(Platform::joinPath(m_folders[std::size_t(row.folder)], name),
+                                           row.item);
+        };
+        if (folder.given.contains(name)) {
             row.mark = Mark::sharedName;
             row.fails = true;
             row.why = Localizable::lookup(QStringLiteral("An item above gets this name first."));
-        } else if (!freed.contains(keys[i]) && heldByAnotherItem(keys[i], row.item)) {
+        } else if (!folder.freed.contains(name) && held()) {
             row.mark = Mark::existing;
             row.fails = true;
             row.why = Localizable::lookup(QStringLiteral("An item of this name is already in the folder."));
         } else {
-            given.insert(keys[i]);
-            freed.insert(keyOf(*row.folder, row.name));
-            if (wanted[keys[i]] > 1) {
+            folder.given.insert(name);
+            folder.freed.insert(row.name);
+            if (folder.wanted[name] > 1) {
                 row.mark = Mark::sharedName;
                 row.why = Localizable::lookup(
                     QStringLiteral("Another item of this folder would get this name too."));

@@ -40,8 +40,9 @@ public:
     // The data role of the new-name column that gives a row's mark, as an int.
     static constexpr int markRole = Qt::UserRole + 1;
 
-    // What one notice may spend on the rule: past it the remaining rows are marked as out of time.
-    static constexpr std::chrono::milliseconds timeAllowance{300};
+    // What one notice may spend on the rule: past it the remaining rows are marked as out of time. With
+    // the rest of a keystroke's work, a keystroke stays within about 300 ms however the pattern runs.
+    static constexpr std::chrono::milliseconds timeAllowance{250};
 
     // Becomes the table's model and sizes the table's columns to the names.
     explicit PreviewUpdater(QTableView* table);
@@ -70,7 +71,7 @@ private:
     struct Row {
         Path item;
         std::string name;
-        std::optional<Path> folder;
+        int folder; // in m_folders; -1 for the root, which has none
         QString oldName;
         std::optional<QIcon> icon;
         std::optional<QString> newName;
@@ -87,6 +88,7 @@ private:
 
     QPointer<QTableView> m_table;
     std::vector<Path> m_items;
+    std::vector<std::string> m_folders; // the items' folders, without a final "/"
     mutable std::vector<Row> m_rows;
     int m_oldNamesWidth = 0;
     int m_newNamesWidth = 0;

@@ -106,8 +106,10 @@ std::expected<std::shared_ptr<const icu::RegexPattern>, Error> compile(std::stri
     return compiled;
 }
 
+namespace {
+
 std::expected<std::shared_ptr<const icu::RegexPattern>, Error>
-compileFind(std::string_view find, MatchLocation location, bool caseSensitive) {
+compileFindOnce(std::string_view find, MatchLocation location, bool caseSensitive) {
     auto alone = compile(find, caseSensitive);
     if (!alone || location == MatchLocation::everywhere) {
         return alone;
@@ -116,6 +118,27 @@ compileFind(std::string_view find, MatchLocation location, bool caseSensitive) {
     const std::string anchored =
         location == MatchLocation::beginning ? fmt::format("^(?:{})", find) : fmt::format("(?:{})$", find);
     return compile(anchored, caseSensitive);
+}
+
+} // namespace
+
+std::expected<std::shared_ptr<const icu::RegexPattern>, Error>
+compileFind(std::string_view find, MatchLocation location, bool caseSensitive) {
+    // A rule finds the same text in every name it is applied to; compiling dominates a short name's
+    // match, so each thread keeps its last compilation.
+    struct Last {
+        std::string find;
+        MatchLocation location;
+        bool caseSensitive;
+        std::expected<std::shared_ptr<const icu::RegexPattern>, Error> compiled;
+    };
+    thread_local std::optional<Last> last;
+    if (last && last->find == find && last->location == location && last->caseSensitive == caseSensitive) {
+        return last->compiled;
+    }
+    auto compiled = compileFindOnce(find, location, caseSensitive);
+    last = Last{std::string(find), location, caseSensitive, compiled};
+    return compiled;
 }
 
 std::expected<std::optional<icu::UnicodeString>, Error>
