@@ -505,9 +505,10 @@ TEST_F(RenameDialogTest, ValidationMarksNewNamesThatCollideAndCountsThoseThatWil
         const char* find;
         const char* replacement; // nothing for a delete mode
         std::vector<Mark> expected;
-        const char* count;
+        std::string count;
+        std::vector<std::string> present = {}; // other files in the folder
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"two items would get one name",
          {"IMG 0001.jpeg", "IMG 0002.jpeg", "other.jpeg"},
          deleteCharacters,
@@ -544,10 +545,21 @@ TEST_F(RenameDialogTest, ValidationMarksNewNamesThatCollideAndCountsThoseThatWil
          {Mark::none, Mark::none},
          "Items to rename: 2"},
     };
+    // Enough new names in one folder to be looked up in a listing of it rather than one by one.
+    Case many{"many names in one folder",          {},         replaceText, "f", "g", {},
+              "Items to rename: 40 (1 will fail)", {"g7.jpeg"}};
+    for (int i = 0; i < 40; ++i) {
+        many.names.push_back("f" + std::to_string(i) + ".jpeg");
+        many.expected.push_back(i == 7 ? Mark::existing : Mark::none);
+    }
+    cases.push_back(many);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         TestEnvironment folder;
         writeFile(folder.path("taken.jpeg"), "x");
+        for (const auto& name : c.present) {
+            writeFile(folder.path(name), "x");
+        }
         std::vector<Path> items;
         for (const auto& name : c.names) {
             items.emplace_back(folder.makeFile(name, "x"));
@@ -559,7 +571,7 @@ TEST_F(RenameDialogTest, ValidationMarksNewNamesThatCollideAndCountsThoseThatWil
             type("replacementValue", c.replacement);
         }
         EXPECT_EQ(marks(), c.expected);
-        EXPECT_EQ(countText(), c.count);
+        EXPECT_EQ(countText(), QString::fromStdString(c.count));
         for (int row = 0; row < int(c.expected.size()); ++row) {
             const QModelIndex index = preview()->index(row, 2);
             EXPECT_EQ(preview()->data(index, Qt::ForegroundRole).isValid(), c.expected[row] != Mark::none);
