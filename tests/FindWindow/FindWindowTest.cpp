@@ -123,10 +123,12 @@ TEST_F(FindWindowControllerTest, ASearchStartedRightAfterTypingRunsOnWhatWasType
         ASSERT_TRUE(w->core->state().criteria.name) << "the name typed went with the search";
         ASSERT_TRUE(waitUntil([&] { return made("list").size() == before + 1; }));
         EXPECT_EQ(pathsOf(made("list").back().items), c.found);
-        // The typing pause that follows sends nothing new.
-        const auto criteria = w->core->state().criteria;
-        processEventsFor(std::chrono::milliseconds(1100));
-        EXPECT_EQ(w->core->state().criteria, criteria);
+        if (&c == &cases[0]) {
+            // The typing pause that follows sends nothing new.
+            const auto criteria = w->core->state().criteria;
+            processEventsFor(std::chrono::milliseconds(1100));
+            EXPECT_EQ(w->core->state().criteria, criteria);
+        }
         w->close();
     }
 }

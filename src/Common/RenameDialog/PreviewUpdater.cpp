@@ -95,7 +95,8 @@ void PreviewUpdater::stateDidChange(const RenameDialogState& state) {
                 }
                 folder = at->second;
             }
-            m_rows.push_back(Row{item, item.name(), folder, item.displayName()});
+            m_rows.push_back(
+                Row{.item = item, .name = item.name(), .folder = folder, .oldName = item.displayName()});
             names.push_back(&m_rows.back().oldName);
         }
         m_oldNamesWidth = m_table ? widestText(names, m_table->fontMetrics()) : 0;

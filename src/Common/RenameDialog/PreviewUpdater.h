@@ -73,12 +73,12 @@ private:
         std::string name;
         int folder; // in m_folders; -1 for the root, which has none
         QString oldName;
-        std::optional<QIcon> icon;
-        std::optional<QString> newName;
-        std::string newBytes;
+        std::optional<QIcon> icon = {};
+        std::optional<QString> newName = {};
+        std::string newBytes = {};
         Mark mark = Mark::none;
         bool fails = false;
-        QString why;
+        QString why = {};
     };
 
     void workOutNewNames(const RenamingStrategy& rule);
