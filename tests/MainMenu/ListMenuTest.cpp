@@ -370,7 +370,8 @@ TEST_F(ListMenuTest, fileAndFindMenuItemsOnTheApplicationsMenu) {
     QMenu* list = mainMenu(window.menuBar(), "listMenu");
     QMenu* findMenu = mainMenu(window.menuBar(), "findMenu");
     ASSERT_TRUE(file && list && findMenu);
-    EXPECT_THAT(titles(file), ElementsAre("Vantrel Info...", "File Manager Info..."));
+    EXPECT_THAT(titles(file), ElementsAre("Vantrel Info...", "File Manager Info...", "---", "Close Window",
+                                          "Quit Vantrel"));
     EXPECT_EQ(titles(list).size(), 6u);
     EXPECT_THAT(titles(findMenu), ElementsAre("Find..."));
 
