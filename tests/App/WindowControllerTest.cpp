@@ -1,6 +1,7 @@
 // The window controller's lifecycle: made anywhere, built on first show, registered while open.
 #include "App/ApplicationWindow.h"
 #include "App/MainMenuBar.h"
+#include "Controls/Localizable.h"
 #include "TestControllers.h"
 
 #include <QMenu>
@@ -14,7 +15,7 @@ QStringList menuTitles(QWidget* window) {
     auto* main = qobject_cast<QMainWindow*>(window);
     if (main && main->menuBar()) {
         for (QAction* action : main->menuBar()->actions()) {
-            titles << action->text();
+            titles << Localizable::plainTitle(action->text());
         }
     }
     return titles;
