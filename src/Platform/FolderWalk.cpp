@@ -2,6 +2,8 @@
 // stack of folders still to read, each keeps its own running sums, and the sums are added up at the end.
 #include "Platform/FolderWalk.h"
 
+#include "Platform/Files.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -85,33 +87,6 @@ struct Device {
         return st.stx_dev_major == major && st.stx_dev_minor == minor && !mountRoot;
     }
 };
-
-int openFolderAt(int parent, const char* name) {
-    return ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
-// Opens the folder `relative` (names joined by "/") below `base` one name at a time, so that no link is
-// followed on the way and no path handed to the system is longer than one name.
-int openBelow(int base, const std::string& relative) {
-    if (relative.find('/') == std::string::npos) {
-        return openFolderAt(base, relative.c_str());
-    }
-    int current = base;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = relative.find('/', start);
-        const std::string name = relative.substr(start, end - start);
-        const int next = openFolderAt(current, name.c_str());
-        if (current != base) {
-            ::close(current);
-        }
-        if (next < 0 || end == std::string::npos) {
-            return next;
-        }
-        current = next;
-        start = end + 1;
-    }
-}
 
 // An open folder that subfolders still to be read are opened relative to; the walk counts how many it
 // holds open.
@@ -235,7 +210,7 @@ private:
 
     void readPending(Pending folder, Visitor& visitor, std::vector<char>& buffer,
                      std::vector<Pending>& children) {
-        const int fd = openBelow(folder.base->fd(), folder.relative);
+        const int fd = openFolderBelow(folder.base->fd(), folder.relative);
         if (fd < 0) {
             return; // the folder cannot be read; what it holds adds nothing
         }
