@@ -23,7 +23,7 @@
 #include <unistd.h>
 #include <vector>
 
-// getxattrat(2), Linux 6.13: one number on every architecture; older C library headers lack it.
+// getxattrat(2), Linux 6.13, has the same number on x86-64 and arm64; older C library headers lack it.
 #ifndef SYS_getxattrat
 #define SYS_getxattrat 464
 #endif
@@ -34,7 +34,7 @@ namespace {
 constexpr std::size_t kReadBufferBytes = 256 * 1024;
 constexpr unsigned kMaxWalkers = 16;
 // An entry of an open folder as itself: never its link target, never an automount it may stand for.
-constexpr int kEntryFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC;
+constexpr int kEntryFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
 
 // Helper threads of every walk running at once, so that many walks together do not swamp the machine.
 std::atomic<unsigned> g_helpers{0};
@@ -202,7 +202,7 @@ private:
                     --g_helpers;
                 });
             } catch (const std::exception&) {
-                --g_helpers; // no thread to be had: the walkers there are carry on
+                --g_helpers; // no thread to be had: the walkers already running carry on
                 return;
             }
         }
