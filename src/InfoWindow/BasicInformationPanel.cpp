@@ -1,9 +1,11 @@
-// The basic information panel and the helpers the panels share.
+// The basic information panel.
 #include "InfoWindow/BasicInformationPanel.h"
 
 #include "Controls/Localizable.h"
 #include "Formatters/FileSizeFormatter.h"
+#include "InfoWindow/DateText.h"
 #include "InfoWindow/InfoWindowCommands.h"
+#include "InfoWindow/PanelHelpers.h"
 #include "Platform/Desktop/IconImages.h"
 #include "Platform/Log.h"
 #include "Platform/Threads.h"
@@ -15,25 +17,6 @@
 #include <QVariant>
 
 Q_DECLARE_METATYPE(Date)
-
-std::optional<EditableField> fieldOfTag(const QObject* control) {
-    if (!control) {
-        return std::nullopt;
-    }
-    bool ok = false;
-    const int tag = control->property("tag").toInt(&ok);
-    return ok ? editableField(tag) : std::nullopt;
-}
-
-bool hasPendingEdit(const InfoWindowState& state, EditableField field) {
-    return state.changes.contains(field);
-}
-
-void setMarkerVisible(QWidget* marker, bool visible) {
-    if (marker) {
-        marker->setVisible(visible);
-    }
-}
 
 namespace {
 
@@ -51,10 +34,6 @@ constexpr int kAdjustItem = 6;
 constexpr int kNoneItem = 7;
 // Where a pop-up keeps the title its item 3 has in the layout.
 constexpr int kLayoutTitleRole = Qt::UserRole + 1;
-
-QString dateText(const Date& date) {
-    return date.string(DateStyle::medium, DateStyle::medium);
-}
 
 // The layout marks a separator with the title "-".
 void makeSeparators(QComboBox* popup) {
@@ -105,7 +84,6 @@ void BasicInfoController::stateDidChange(const InfoWindowState& s) {
         return;
     }
     const Path& p = *shown;
-    m_shown = p;
     const FileSystem& fs = p.fileSystem();
 
     if (window) {
@@ -172,8 +150,9 @@ void BasicInfoController::stateDidChange(const InfoWindowState& s) {
     setMarkerVisible(accessedModifiedMarker, hasPendingEdit(s, EditableField::accessed));
 
     if (totalSizeField) {
-        if (const auto known = folderSizeCache().get(p)) {
-            showSize(*known);
+        if (const auto known = FolderSizes::known(p, false)) {
+            m_sizeRequest.reset();
+            showSize(known->size);
         } else {
             totalSizeField->setText(Localizable::lookup("Calculating..."));
             computeSize(p);
@@ -262,21 +241,16 @@ void BasicInfoController::showSize(const FileSize& size) {
 }
 
 void BasicInfoController::computeSize(const Path& item) {
-    QPointer<BasicInfoController> guard(this);
-    Threads::runInBackground([guard, item] {
-        const auto basic = item.fileSystem().basicAttributes(item);
-        if (!basic) {
-            return;
+    // One request for the shown item however often the panel redraws; the one for an item shown before
+    // is dropped, so that its late size is not shown for this one.
+    if (m_sizeRequest && m_sizeItem == item) {
+        return;
+    }
+    m_sizeItem = item;
+    m_sizeRequest = FolderSizes::measure(item, false, [this](const ItemMeasure& measured) {
+        m_sizeRequest.reset();
+        if (totalSizeField) {
+            showSize(measured.size);
         }
-        const FileSize size = basic->totalSize();
-        Threads::runOnMain([guard, item, size] {
-            if (!guard || !guard->m_shown || *guard->m_shown != item) {
-                return;
-            }
-            folderSizeCache().set(item, size);
-            if (guard->totalSizeField) {
-                guard->showSize(size);
-            }
-        });
     });
 }

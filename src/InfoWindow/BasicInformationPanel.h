@@ -1,10 +1,11 @@
 // The info window's top panel: name, icon, kind, location, tags, total size and the three dates of the
-// shown item, with the edits of the name and the dates; and the small helpers every panel shares.
+// shown item, with the edits of the name and the dates.
 #pragma once
 
 #include "InfoWindow/InfoWindowState.h"
 #include "Store/Store.h"
 #include "Utilities/AttributeViews.h"
+#include "Utilities/FileSizeCache.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -16,23 +17,6 @@
 #include <optional>
 
 class FileSizeFormatter;
-
-// The field a control edits, from its "tag" property; nothing when the tag names no field.
-std::optional<EditableField> fieldOfTag(const QObject* control);
-// Whether the state holds an edit of the field (an edit without value counts).
-bool hasPendingEdit(const InfoWindowState& state, EditableField field);
-// The pending value of the field when it is of kind T.
-template <typename T> std::optional<T> pendingValue(const InfoWindowState& state, EditableField field) {
-    const auto it = state.changes.find(field);
-    if (it == state.changes.end() || !it->second) {
-        return std::nullopt;
-    }
-    if (const auto* value = std::get_if<T>(&*it->second)) {
-        return *value;
-    }
-    return std::nullopt;
-}
-void setMarkerVisible(QWidget* marker, bool visible);
 
 class BasicInfoController : public QObject, public StoreSubscriber<InfoWindowState> {
     Q_OBJECT
@@ -76,7 +60,8 @@ private:
     void computeSize(const Path& item);
 
     std::unique_ptr<FileSizeFormatter> m_sizeFormatter;
-    // The item the panel shows, so that a size arriving late for another item is dropped.
-    std::optional<Path> m_shown;
+    // The size asked for, while it is under way, and the item it is for.
+    FolderSizes::Request m_sizeRequest;
+    std::optional<Path> m_sizeItem;
     QStringList m_tokens;
 };

@@ -6,7 +6,10 @@
 #include "Platform/Threads.h"
 
 void SaveAndClose::run(const StoreState& state, AnyStore& store) const {
-    AcceptChanges().run(state, store);
+    // After a failure the window stays open with the edits, to correct them or revert.
+    if (!AcceptChanges::apply(state, store)) {
+        return;
+    }
     QPointer<QAbstractButton> button = closeButton;
     Threads::runOnMain([button] {
         if (button) {
@@ -59,6 +62,28 @@ void ButtonBarController::stateDidChange(const InfoWindowState& s) {
         m_pickerPaths = s.paths;
         for (std::size_t i = 0; i < m_pickerPaths.size(); ++i) {
             filePicker->addItem(m_pickerPaths[i].displayName(), QVariant::fromValue(qulonglong(i)));
+        }
+    } else {
+        followMoves(s.paths);
+    }
+    m_knownPaths = s.paths;
+}
+
+void ButtonBarController::followMoves(const std::vector<Path>& paths) {
+    // A renamed or moved item keeps its place in the paths (a trash takes items out: then none moved).
+    if (paths.size() != m_knownPaths.size()) {
+        return;
+    }
+    for (std::size_t k = 0; k < paths.size(); ++k) {
+        const Path& known = m_knownPaths[k];
+        if (paths[k].isSameItem(known)) {
+            continue;
+        }
+        for (std::size_t i = 0; i < m_pickerPaths.size(); ++i) {
+            if (m_pickerPaths[i].isSameItem(known)) {
+                m_pickerPaths[i] = paths[k];
+                filePicker->setItemText(int(i), paths[k].displayName());
+            }
         }
     }
 }

@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-// Applies the pending edits, then clicks the close button on the main thread whatever the outcome.
+// Applies the pending edits and, once they are applied, clicks the close button on the main thread.
 struct SaveAndClose : StoreCommand {
     QPointer<QAbstractButton> closeButton;
     explicit SaveAndClose(QAbstractButton* button) : closeButton(button) {}
@@ -42,6 +42,11 @@ public:
     void changeSelectedPath(QComboBox* sender);
 
 private:
+    // A renamed or moved item's entry takes its new name and stands for its new path.
+    void followMoves(const std::vector<Path>& paths);
+
     // The picker's items stand for these paths (item data is the index), filled on the first redraw.
     std::vector<Path> m_pickerPaths;
+    // The state's paths at the last redraw.
+    std::vector<Path> m_knownPaths;
 };

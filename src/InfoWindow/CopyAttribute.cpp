@@ -2,6 +2,7 @@
 #include "InfoWindow/CopyAttribute.h"
 
 #include "Formatters/FileSizeFormatter.h"
+#include "InfoWindow/DateText.h"
 #include "InfoWindow/InfoWindowState.h"
 #include "Platform/Desktop/Pasteboard.h"
 #include "Platform/Threads.h"
@@ -16,10 +17,6 @@ namespace {
 
 std::optional<QString> text(const std::optional<std::string>& value) {
     return value ? std::optional<QString>(QString::fromUtf8(*value)) : std::nullopt;
-}
-
-std::optional<QString> dateText(const std::optional<Date>& date) {
-    return date ? std::optional<QString>(date->string(DateStyle::medium, DateStyle::medium)) : std::nullopt;
 }
 
 // The volume's name, then every component of the POSIX path below the root, joined with ":".
@@ -77,11 +74,11 @@ std::optional<QString> attributeText(CopyableAttribute attribute, const Path& it
     }
     case CopyableAttribute::modifiedDate: {
         const auto dates = Files::dates(item);
-        return dates ? dateText(dates->lastModified) : std::nullopt;
+        return dates ? std::optional(dateText(dates->lastModified)) : std::nullopt;
     }
     case CopyableAttribute::accessedDate: {
         const auto dates = Files::dates(item);
-        return dates ? dateText(dates->lastAccessed) : std::nullopt;
+        return dates ? std::optional(dateText(dates->lastAccessed)) : std::nullopt;
     }
     case CopyableAttribute::backupDate: {
         const auto finder = fs.finderAttributes(item);

@@ -2,6 +2,8 @@
 #include "InfoWindow/DateAdjusterSheet.h"
 
 #include "Controls/Localizable.h"
+#include "InfoWindow/DateText.h"
+#include "InfoWindow/SheetDates.h"
 #include "Platform/Log.h"
 #include "Platform/Threads.h"
 
@@ -11,11 +13,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 
-#include <unicode/calendar.h>
-#include <unicode/locid.h>
-
-#include <cmath>
-
 namespace {
 
 constexpr std::array<CalendarComponent, 6> kStepperComponents = {
@@ -23,47 +20,7 @@ constexpr std::array<CalendarComponent, 6> kStepperComponents = {
     CalendarComponent::hour, CalendarComponent::minute, CalendarComponent::second,
 };
 
-QString dateText(const std::optional<Date>& date) {
-    return date ? date->string() : QString();
-}
-
 } // namespace
-
-DateComponents wholeSecondComponents(const Date& date) {
-    DateComponents components;
-    for (CalendarComponent component : kStepperComponents) {
-        components.setValue(component, date.value(component));
-    }
-    return components;
-}
-
-std::optional<Date> dateFromComponents(const DateComponents& components, const Date& near) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(icu::Locale::getDefault(), status));
-    if (U_FAILURE(status) || !calendar) {
-        return std::nullopt;
-    }
-    calendar->setTime(double(near.seconds) * 1000.0, status);
-    if (U_FAILURE(status)) {
-        return std::nullopt;
-    }
-    calendar->setLenient(true);
-    const UCalendarDateFields fields[] = {UCAL_YEAR,        UCAL_MONTH,  UCAL_DATE,
-                                          UCAL_HOUR_OF_DAY, UCAL_MINUTE, UCAL_SECOND};
-    for (std::size_t i = 0; i < kStepperComponents.size(); ++i) {
-        const auto value = components.value(kStepperComponents[i]);
-        if (!value) {
-            return std::nullopt;
-        }
-        calendar->set(fields[i], kStepperComponents[i] == CalendarComponent::month ? *value - 1 : *value);
-    }
-    calendar->set(UCAL_MILLISECOND, 0);
-    const UDate millis = calendar->getTime(status);
-    if (U_FAILURE(status) || !std::isfinite(millis)) {
-        return std::nullopt;
-    }
-    return Date{static_cast<std::int64_t>(std::floor(millis / 1000.0)), 0};
-}
 
 DateAdjusterSheet::DateAdjusterSheet() = default;
 
@@ -95,8 +52,8 @@ void DateAdjusterSheet::windowDidLoad() {
     if (m_type) {
         m_modalTitle->setText(Localizable::lookup(QString::fromStdString(headingKey(*m_type))));
     }
-    m_currentDate->setText(dateText(m_value));
-    m_adjustedDate->setText(dateText(m_value));
+    m_currentDate->setText(dateText(m_value).value_or(QString()));
+    m_adjustedDate->setText(dateText(m_value).value_or(QString()));
     resetCounters();
 }
 
@@ -156,7 +113,7 @@ void DateAdjusterSheet::abortAdjustment() {
     endSheet();
 }
 
-void DateAdjusterSheet::dismissed() {
+void DateAdjusterSheet::sheetDismissed() {
     answer(std::nullopt);
 }
 
@@ -164,11 +121,13 @@ std::optional<Date> DateAdjusterSheet::adjusted() const {
     if (!m_value || !m_components) {
         return std::nullopt;
     }
-    return dateFromComponents(*m_components, *m_value);
+    // Untouched, the start comes back exactly; adjusted, it keeps its fraction of a second and, in a local
+    // hour that exists twice, its UTC offset.
+    return dateFromComponents(*m_components, *m_value, *m_value, SkippedTime::shifted, m_value->nanoseconds);
 }
 
 void DateAdjusterSheet::showAdjusted() {
-    m_adjustedDate->setText(dateText(adjusted()));
+    m_adjustedDate->setText(dateText(adjusted()).value_or(QString()));
 }
 
 void DateAdjusterSheet::answer(std::optional<Date> result) {

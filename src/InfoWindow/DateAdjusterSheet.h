@@ -20,7 +20,8 @@ class DateAdjusterSheet;
 
 // Made with WindowController::create<DateAdjusterSheet>(type, date, callback), then begun with
 // beginSheet() over the info window. Each stepper offsets its own component of the starting date; Apply
-// hands the resulting date to the callback, Cancel nothing; the callback runs before the sheet ends.
+// hands the resulting date to the callback (the starting date itself when no offset is set), Cancel
+// nothing; the callback runs before the sheet ends.
 class DateAdjusterSheet final : public DateSheet {
     Q_OBJECT
 
@@ -42,7 +43,7 @@ public:
 protected:
     void setupSheet(QDialog* dialog) override;
     void windowDidLoad() override;
-    void dismissed() override;
+    void sheetDismissed() override;
 
 private:
     friend class WindowController;
@@ -67,9 +68,3 @@ private:
     QLabel* m_currentDate = nullptr;
     QLabel* m_adjustedDate = nullptr;
 };
-
-// The year, month, day, hour, minute and second of the date in the current calendar.
-DateComponents wholeSecondComponents(const Date& date);
-// The date the current calendar forms from those six components of `components`, leniently (13 months is
-// a year and a month), keeping the era of `near`; nothing when the calendar forms none.
-std::optional<Date> dateFromComponents(const DateComponents& components, const Date& near);

@@ -1,6 +1,8 @@
 // The date picker sheet: a day picker and a time picker starting at the item's date.
 #include "InfoWindow/DatePickerSheet.h"
 
+#include "InfoWindow/DateText.h"
+#include "InfoWindow/SheetDates.h"
 #include "Platform/Log.h"
 
 #include "ui_DatePickerSheet.h"
@@ -72,16 +74,38 @@ void DatePickerSheetController::windowDidLoad() {
     const QDateTime start = m_originalValue ? pickerDateTime(*m_originalValue) : QDateTime::currentDateTime();
     m_datePicker->setDateTime(start);
     m_timePicker->setDateTime(start);
-    m_currentValue->setText(m_originalValue ? m_originalValue->string() : QStringLiteral("None"));
+    m_currentValue->setText(dateText(m_originalValue).value_or(QStringLiteral("None")));
+}
+
+std::optional<Date> DatePickerSheetController::pickedDate() const {
+    const Date day = dateOfPicker(m_datePicker->dateTime());
+    const Date time = dateOfPicker(m_timePicker->dateTime());
+    DateComponents picked = wholeSecondComponents(day);
+    for (CalendarComponent component :
+         {CalendarComponent::hour, CalendarComponent::minute, CalendarComponent::second}) {
+        picked.setValue(component, time.value(component));
+    }
+    if (!m_originalValue) {
+        return dateFromComponents(picked, day, day, SkippedTime::nextValid, 0);
+    }
+    const DateComponents original = wholeSecondComponents(*m_originalValue);
+    // The local time the sheet started at gives back the date it was given, whichever of a repeated
+    // hour's two occurrences it was and to the nanosecond; a new day at the same time keeps the fraction.
+    if (picked == original) {
+        return m_originalValue;
+    }
+    const bool sameTime =
+        picked.hour == original.hour && picked.minute == original.minute && picked.second == original.second;
+    return dateFromComponents(picked, day, *m_originalValue, SkippedTime::nextValid,
+                              sameTime ? m_originalValue->nanoseconds : 0);
 }
 
 void DatePickerSheetController::saveChanges() {
-    const Date day = dateOfPicker(m_datePicker->dateTime());
-    const Date time = dateOfPicker(m_timePicker->dateTime());
-    const auto result = day.atTime(time.hour(), time.minute(), time.second());
+    const auto result = pickedDate();
     if (!result) {
         // The calendar formed no moment from the two pickers: nothing is recorded, as with Cancel.
-        logWarning("no date from the chosen day and time. day={} time={}", day.string(), time.string());
+        logWarning("no date from the chosen day and time. day={} time={}",
+                   m_datePicker->dateTime().toString(), m_timePicker->dateTime().toString());
     }
     m_callback(result);
     endSheet();
@@ -92,6 +116,6 @@ void DatePickerSheetController::abortChanges() {
     endSheet();
 }
 
-void DatePickerSheetController::dismissed() {
+void DatePickerSheetController::sheetDismissed() {
     m_callback(std::nullopt);
 }

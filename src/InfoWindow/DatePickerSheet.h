@@ -18,8 +18,8 @@ class DatePickerSheet;
 }
 
 // Made with WindowController::create<DatePickerSheetController>(field, date, callback), then begun with
-// beginSheet() over the info window. OK hands the chosen moment to the callback, Cancel nothing; the
-// callback runs before the sheet ends.
+// beginSheet() over the info window. OK hands the chosen moment to the callback (the starting date itself
+// when the pickers still show it), Cancel nothing; the callback runs before the sheet ends.
 class DatePickerSheetController final : public DateSheet {
     Q_OBJECT
 
@@ -38,13 +38,16 @@ public:
 protected:
     void setupSheet(QDialog* dialog) override;
     void windowDidLoad() override;
-    void dismissed() override;
+    void sheetDismissed() override;
 
 private:
     friend class WindowController;
     // Without a starting date: the pickers start now and the current value reads "None".
     DatePickerSheetController();
     DatePickerSheetController(EditableField field, Date startingAt, Callback callback);
+
+    // The day of the day picker at the time of day of the time picker.
+    std::optional<Date> pickedDate() const;
 
     EditableField m_field = EditableField::created;
     std::optional<Date> m_originalValue;

@@ -60,6 +60,19 @@ std::string_view caseName(EditableField field) {
     return kCaseNames[static_cast<std::size_t>(raw - 1)];
 }
 
+std::optional<FilePermissions> accessBits(EditableField field) {
+    switch (field) {
+    case EditableField::ownerPermissions:
+        return FilePermissions::ownerRead | FilePermissions::ownerWrite;
+    case EditableField::groupPermissions:
+        return FilePermissions::groupRead | FilePermissions::groupWrite;
+    case EditableField::globalPermissions:
+        return FilePermissions::globalRead | FilePermissions::globalWrite;
+    default:
+        return std::nullopt;
+    }
+}
+
 std::string logText(EditableField field) {
     return std::string(caseName(field));
 }
@@ -77,6 +90,9 @@ std::string logText(const FieldValue& value) {
             }
             std::sort(names.begin(), names.end());
             return Log::logText(names);
+        }
+        std::string operator()(const FilePermissions& permissions) const {
+            return fmt::format("{:04o}", permissions.rawValue);
         }
     };
     return std::visit(Visitor{}, value);

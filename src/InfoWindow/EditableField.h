@@ -42,10 +42,15 @@ constexpr int rawValue(EditableField field) {
 std::string_view caseName(EditableField field);
 std::string logText(EditableField field);
 
-// One edited value: text (UTF-8), flag, date, image, or set of tags. Which kind belongs to which field is
-// fixed: name, owner, group, typeCode and creatorCode hold text; icon an image; tags a tag set; the
-// flags a flag; created, modified and accessed a date.
-using FieldValue = std::variant<std::string, bool, Date, IconName, FinderTagSet>;
+// One edited value: text (UTF-8), flag, date, image, set of tags, or permissions. Which kind belongs to
+// which field is fixed: name, owner, group, typeCode and creatorCode hold text; icon an image; tags a tag
+// set; the flags a flag; created, modified and accessed a date; the three access fields the read and
+// write bits of their class (owner, group, everyone), as the permission pop-ups' items stand for them.
+using FieldValue = std::variant<std::string, bool, Date, IconName, FinderTagSet, FilePermissions>;
+
+// The read and write bits an access field stands for (owner 0x180, group 0x30, everyone 0x6); nothing for
+// any other field.
+std::optional<FilePermissions> accessBits(EditableField field);
 // A pending edit; an edit without value asks for the attribute to be cleared.
 using PendingValue = std::optional<FieldValue>;
 using PendingChanges = std::map<EditableField, PendingValue>;

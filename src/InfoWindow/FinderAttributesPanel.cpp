@@ -3,15 +3,16 @@
 
 #include "Controls/Localizable.h"
 #include "Formatters/FileSizeFormatter.h"
-#include "InfoWindow/BasicInformationPanel.h"
-#include "InfoWindow/FlagsPanel.h"
 #include "InfoWindow/InfoWindowCommands.h"
+#include "InfoWindow/PanelHelpers.h"
 #include "Parsers/TextBytes.h"
 #include "Platform/Log.h"
 #include "Platform/Threads.h"
 #include "Utilities/FileHelpers.h"
 #include "Utilities/FileSystem.h"
 #include "Utilities/HfsResourceFork.h"
+
+#include <set>
 
 namespace {
 
@@ -25,6 +26,13 @@ void setShown(QWidget* widget, bool shown) {
 
 QString codeText(const std::optional<std::string>& code) {
     return code ? QString::fromStdString(*code) : QString::fromLatin1(kMissingCode);
+}
+
+// The items whose attached comment was carried over in this run, so that a redraw while the write is
+// under way neither writes it again nor logs it again. Main thread only.
+std::set<Path>& migratedItems() {
+    static std::set<Path> items;
+    return items;
 }
 
 } // namespace
@@ -58,22 +66,14 @@ void FinderAttributesController::stateDidChange(const InfoWindowState& s) {
         return;
     }
 
-    if (Files::type(p) == FileType::regular) {
+    const bool regular = Files::type(p) == FileType::regular;
+    for (QWidget* widget : forkAndVersionWidgets()) {
+        setShown(widget, regular);
+    }
+    // Only a regular file has codes: anything else shows none, never those of the item shown before.
+    showCodes(regular ? finder->creatorCode() : std::nullopt, regular ? finder->typeCode() : std::nullopt);
+    if (regular) {
         showRegularFile(p, finder, comment);
-    } else {
-        for (QWidget* widget :
-             std::initializer_list<QWidget*>{dataForkSizeLabel, dataForkSizeField, resourceForkSizeLabel,
-                                             resourceForkSizeField, versionLabel, versionField}) {
-            setShown(widget, false);
-        }
-        if (creatorCodeField) {
-            creatorCodeField->setEnabled(false);
-        }
-        if (typeCodeField) {
-            typeCodeField->setEnabled(false);
-        }
-        setMarkerVisible(creatorCodeChangedMarker, false);
-        setMarkerVisible(typeCodeChangedMarker, false);
     }
 
     if (aliasCheckbox) {
@@ -89,32 +89,33 @@ void FinderAttributesController::stateDidChange(const InfoWindowState& s) {
     }
 }
 
-void FinderAttributesController::showRegularFile(const Path& p,
-                                                 const std::shared_ptr<const AppleAttributeView>& view,
-                                                 const std::optional<std::string>& comment) {
-    const AppleAttributeView& finder = *view;
-    for (QWidget* widget :
-         std::initializer_list<QWidget*>{dataForkSizeLabel, dataForkSizeField, resourceForkSizeLabel,
-                                         resourceForkSizeField, versionLabel, versionField}) {
-        setShown(widget, true);
-    }
+std::array<QWidget*, 6> FinderAttributesController::forkAndVersionWidgets() const {
+    return {dataForkSizeLabel,     dataForkSizeField, resourceForkSizeLabel,
+            resourceForkSizeField, versionLabel,      versionField};
+}
+
+void FinderAttributesController::showCodes(const std::optional<std::string>& creator,
+                                           const std::optional<std::string>& type) {
     if (creatorCodeField) {
         creatorCodeField->clear();
-        creatorCodeField->setEditText(codeText(finder.creatorCode()));
+        creatorCodeField->setEditText(codeText(creator));
         creatorCodeField->setEnabled(false);
     }
     setMarkerVisible(creatorCodeChangedMarker, false);
     if (typeCodeField) {
         typeCodeField->clear();
-        typeCodeField->addItem(codeText(finder.typeCode()));
+        typeCodeField->addItem(codeText(type));
         typeCodeField->setEnabled(false);
     }
     setMarkerVisible(typeCodeChangedMarker, false);
+}
 
+void FinderAttributesController::showRegularFile(const Path& p,
+                                                 const std::shared_ptr<const AppleAttributeView>& view,
+                                                 const std::optional<std::string>& comment) {
+    const AppleAttributeView& finder = *view;
     if (dataForkSizeField) {
-        const auto basic = p.fileSystem().basicAttributes(p);
-        dataForkSizeField->setText(basic ? m_sizeFormatter->string(basic->totalSize())
-                                         : m_sizeFormatter->string(FileSize::Unknown));
+        dataForkSizeField->setText(m_sizeFormatter->string(finder.dataSize()));
     }
 
     const QString noVersion = Localizable::lookup("<no version information available>");
@@ -143,7 +144,7 @@ void FinderAttributesController::showRegularFile(const Path& p,
 void FinderAttributesController::migrateAttachedComment(const Path& p, HfsResourceFork& fork,
                                                         const std::optional<std::string>& comment) {
     const auto attached = fork.resources("CEKI");
-    if (attached.empty() || !isValidUtf8(attached.front()) || comment) {
+    if (attached.empty() || !isValidUtf8(attached.front()) || comment || !migratedItems().insert(p).second) {
         return;
     }
     logInfo("copying attached comments to finder metadata since attached comments are no longer supported. "

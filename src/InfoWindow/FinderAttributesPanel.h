@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <array>
 #include <memory>
 
 class HfsResourceFork;
@@ -62,6 +63,9 @@ public:
     void copyCreatorAndFileType(QAction* sender);
 
 private:
+    // The captions and fields shown for a regular file only.
+    std::array<QWidget*, 6> forkAndVersionWidgets() const;
+    void showCodes(const std::optional<std::string>& creator, const std::optional<std::string>& type);
     void showRegularFile(const Path& item, const std::shared_ptr<const AppleAttributeView>& finder,
                          const std::optional<std::string>& comment);
     void migrateAttachedComment(const Path& item, HfsResourceFork& fork,

@@ -1,26 +1,8 @@
-// The flag panel and the shared flag helpers.
+// The flag panel.
 #include "InfoWindow/FlagsPanel.h"
 
-#include "InfoWindow/BasicInformationPanel.h"
+#include "InfoWindow/PanelHelpers.h"
 #include "Utilities/FileSystem.h"
-
-void dispatchFlagToggle(const std::weak_ptr<Store<InfoWindowState>>& store, const QAbstractButton* box) {
-    const auto field = fieldOfTag(box);
-    const auto target = store.lock();
-    if (!field || !target) {
-        return;
-    }
-    target->dispatchEvent<FieldUpdated>(*field, PendingValue(box->isChecked()));
-}
-
-void showFlag(QAbstractButton* box, QWidget* marker, const InfoWindowState& state, EditableField field,
-              bool fileValue) {
-    const auto pending = pendingValue<bool>(state, field);
-    if (box) {
-        box->setChecked(pending.value_or(fileValue));
-    }
-    setMarkerVisible(marker, hasPendingEdit(state, field));
-}
 
 void FlagAttributesController::connectControls() {
     for (QCheckBox* box : {extensionHiddenCheckbox.data(), invisibleCheckbox.data()}) {

@@ -7,9 +7,11 @@
 #include "App/ItemsMoved.h"
 #include "Common/RenameDialog/RenameDialog.h"
 #include "Common/Renaming/BasicRenamingStrategy.h"
+#include "Controls/Localizable.h"
 #include "InfoWindow/DateAdjusterSheet.h"
 #include "InfoWindow/DatePickerSheet.h"
 #include "InfoWindow/InfoWindowState.h"
+#include "Platform/Desktop/Alerts.h"
 #include "Platform/Log.h"
 #include "Platform/Threads.h"
 #include "Utilities/FileHelpers.h"
@@ -39,81 +41,82 @@ Path renamed(const Path& parent, const std::string& newName) {
     return Path(parent.fileSystem(), parent.path() + (parent.hasFinalSeparator() ? "" : "/") + newName);
 }
 
-void logUnhandled(const Path& item, EditableField field, const PendingValue& value) {
-    logWarning("unhandled update. item={} field={} value={}", item, field, value);
-}
-
-// The snapshots the pending edits go into, and the new name.
+// What Apply writes: the snapshots the pending edits go into, the new name, and the locked flag, which is
+// written apart: an immutable item takes no other change, so it is unlocked first and locked last.
 struct Destinations {
     MutableBasicAttributes basic;
     MutableAppleAttributes finder;
+    MutablePosixFileAttributes posix;
+    bool posixChanged = false;
     std::optional<std::string> newName;
+    std::optional<bool> locked;
 };
 
-void place(Destinations& d, const Path& item, EditableField field, const PendingValue& value) {
-    auto flag = [&](auto set) {
-        if (const auto* b = valueAs<bool>(value)) {
-            set(*b);
-        }
-    };
+// Hands the pending value to `set` when it is of kind T; an edit holding anything else is refused.
+template <typename T, typename Set>
+std::optional<Error> placeAs(EditableField field, const PendingValue& value, Set set) {
+    if (const auto* held = valueAs<T>(value)) {
+        set(*held);
+        return std::nullopt;
+    }
+    return Error::posix(EINVAL,
+                        "the edit of " + std::string(caseName(field)) + " holds no value it can take");
+}
+
+// Puts one pending edit where Apply writes it.
+std::optional<Error> place(Destinations& d, EditableField field, const PendingValue& value) {
+    using Text = std::string;
     switch (field) {
     case EditableField::name:
-        if (const auto* text = valueAs<std::string>(value)) {
-            d.newName = *text;
-        }
-        return;
+        return placeAs<Text>(field, value, [&](const Text& name) { d.newName = name; });
     case EditableField::icon:
-        if (const auto* icon = valueAs<IconName>(value)) {
-            d.finder.setIcon(*icon);
-        }
-        return;
+        // The Finder writer refuses it: this system keeps no custom icons.
+        return placeAs<IconName>(field, value, [&](const IconName& icon) { d.finder.setIcon(icon); });
     case EditableField::tags:
-        if (const auto* tags = valueAs<FinderTagSet>(value)) {
-            d.finder.setTags(*tags);
-        }
-        return;
-    case EditableField::nameLocked:
-        return flag([&](bool b) { d.finder.setIsNameLocked(b); });
-    case EditableField::fileLocked:
-        return flag([&](bool b) { d.finder.setIsLocked(b); });
-    case EditableField::stationary:
-        return flag([&](bool b) { d.finder.setIsStationary(b); });
+        return placeAs<FinderTagSet>(field, value, [&](const FinderTagSet& tags) { d.finder.setTags(tags); });
     case EditableField::typeCode:
         d.finder.setTypeCode(codeOf(value));
-        return;
+        return std::nullopt;
     case EditableField::creatorCode:
         d.finder.setCreatorCode(codeOf(value));
-        return;
-    case EditableField::hiddenExtension:
-        return flag([&](bool b) { d.basic.setIsExtensionHidden(b); });
-    case EditableField::invisible:
-        return flag([&](bool b) { d.basic.setIsInvisible(b); });
+        return std::nullopt;
     case EditableField::created:
-        if (const auto* date = valueAs<Date>(value)) {
-            d.basic.setCreationDate(*date);
-        }
-        return;
+        return placeAs<Date>(field, value, [&](const Date& date) { d.basic.setCreationDate(date); });
     case EditableField::modified:
-        if (const auto* date = valueAs<Date>(value)) {
-            d.basic.setLastModifiedDate(*date);
-        }
-        return;
+        return placeAs<Date>(field, value, [&](const Date& date) { d.basic.setLastModifiedDate(date); });
     case EditableField::accessed:
-        // An access date cannot be removed: an edit without date is reported like the other unwritable ones.
-        if (const auto* date = valueAs<Date>(value)) {
-            d.basic.setLastAccessedDate(*date);
-        } else {
-            logUnhandled(item, field, value);
+        if (!value) {
+            return Error::posix(EINVAL, "an item's access date cannot be removed");
         }
-        return;
+        return placeAs<Date>(field, value, [&](const Date& date) { d.basic.setLastAccessedDate(date); });
+    case EditableField::hiddenExtension:
+        return placeAs<bool>(field, value, [&](bool on) { d.basic.setIsExtensionHidden(on); });
+    case EditableField::invisible:
+        return placeAs<bool>(field, value, [&](bool on) { d.basic.setIsInvisible(on); });
+    case EditableField::nameLocked:
+        return placeAs<bool>(field, value, [&](bool on) { d.finder.setIsNameLocked(on); });
+    case EditableField::stationary:
+        return placeAs<bool>(field, value, [&](bool on) { d.finder.setIsStationary(on); });
+    case EditableField::fileLocked:
+        return placeAs<bool>(field, value, [&](bool on) { d.locked = on; });
     case EditableField::owner:
+        d.posixChanged = true;
+        return placeAs<Text>(field, value, [&](const Text& name) { d.posix.setOwner(name); });
     case EditableField::group:
+        d.posixChanged = true;
+        return placeAs<Text>(field, value, [&](const Text& name) { d.posix.setGroup(name); });
     case EditableField::ownerPermissions:
     case EditableField::groupPermissions:
     case EditableField::globalPermissions:
-        logUnhandled(item, field, value);
-        return;
+        d.posixChanged = true;
+        // Only the bits of the field's own class change: the three edits go into one mode.
+        return placeAs<FilePermissions>(field, value, [&](FilePermissions chosen) {
+            const FilePermissions bits = accessBits(field).value_or(FilePermissions::none);
+            d.posix.setPermissions(FilePermissions((d.posix.permissions().rawValue & ~bits.rawValue) |
+                                                   (chosen & bits).rawValue));
+        });
     }
+    return std::nullopt;
 }
 
 Error errorOf(const std::exception& e) {
@@ -123,23 +126,155 @@ Error errorOf(const std::exception& e) {
     return Error{"vantrel", 0, e.what()};
 }
 
-// Puts both attribute sets back as they were before Apply; failures are only logged.
-void rollBack(const Path& item, const MutableBasicAttributes& basicBefore,
-              const MutableAppleAttributes& finderBefore) {
-    const FileSystem& fs = item.fileSystem();
-    try {
-        MutableBasicAttributes restore(basicBefore);
-        // The writer takes only a snapshot marked changed.
-        restore.setIsInvisible(restore.isInvisible());
-        fs.updateBasicAttributes(item, restore);
-    } catch (const std::exception& e) {
-        logError("failed to rollback basic attributes. path={} error={}", item, errorOf(e));
+// One Apply of the shown item's pending edits: each write in turn, and on a failure the undoing of every
+// write that was begun, the failed one included.
+class ApplyRun {
+public:
+    ApplyRun(const Path& item, const BasicAttributeView& basic, const AppleAttributeView& finder,
+             const PosixFileAttributeView& posix)
+        : m_item(item), m_fs(item.fileSystem()), m_basicBefore(basic, SnapshotSizes::leftUnread),
+          m_finderBefore(finder, SnapshotSizes::leftUnread),
+          m_posixBefore(posix), m_plan{m_basicBefore, m_finderBefore, m_posixBefore} {}
+
+    // Nothing on success; else the error of the failed write, after the rollback.
+    std::optional<Error> run(const PendingChanges& changes) {
+        for (const auto& [field, value] : changes) {
+            if (auto refused = place(m_plan, field, value)) {
+                return refused;
+            }
+        }
+        try {
+            write();
+        } catch (const ErrorException& e) {
+            rollBack();
+            return e.error();
+        } catch (const std::exception& e) {
+            rollBack();
+            return errorOf(e);
+        }
+        return std::nullopt;
     }
-    try {
-        fs.updateFinderAttributes(item, finderBefore);
-    } catch (const std::exception& e) {
-        logError("failed to rollback finder attributes. path={} error={}", item, errorOf(e));
+
+    // Where the item is now: the new name once renamed (and not moved back).
+    const std::optional<Path>& destination() const { return m_destination; }
+
+private:
+    void write() {
+        const bool wasLocked = m_finderBefore.isLocked();
+        if (m_plan.locked == false && wasLocked) {
+            m_finderBegun = true;
+            setLocked(m_item, false);
+            m_plan.finder.setIsLocked(false);
+        }
+        if (m_plan.basic.hasChanges()) {
+            m_basicBegun = true;
+            m_fs.updateBasicAttributes(m_item, m_plan.basic);
+        }
+        if (m_plan.finder.hasChanges()) {
+            m_finderBegun = true;
+            m_fs.updateFinderAttributes(m_item, m_plan.finder);
+        }
+        if (m_plan.posixChanged) {
+            m_posixBegun = true;
+            m_fs.updatePosixAttributes(m_item, m_plan.posix);
+        }
+        if (m_plan.newName) {
+            rename(*m_plan.newName);
+        }
+        if (m_plan.locked == true && !wasLocked) {
+            m_finderBegun = true;
+            setLocked(m_destination.value_or(m_item), true);
+        }
     }
+
+    void setLocked(const Path& where, bool locked) const {
+        const auto view = m_fs.finderAttributes(where);
+        if (!view) {
+            throw ErrorException(Error::posix(ENOENT, "the item's attributes could not be read"));
+        }
+        MutableAppleAttributes values(*view, SnapshotSizes::leftUnread);
+        values.setIsLocked(locked);
+        m_fs.updateFinderAttributes(where, values);
+    }
+
+    void rename(const std::string& newName) {
+        const Path parent = m_item.parent().value_or(m_fs.rootPath());
+        const Path target = renamed(parent, newName);
+        std::optional<Error> moveError;
+        if (const auto problem = singleNameProblem(newName)) {
+            moveError = Error::posix(EINVAL, *problem);
+        } else if (const auto result = m_fs.move(m_item, target); !result) {
+            moveError = result.error();
+        }
+        if (moveError) {
+            logError("unable to rename file. path={} destination={} error={}", m_item, target, *moveError);
+            throw ErrorException(*moveError);
+        }
+        m_destination = target;
+    }
+
+    // Puts back what was begun, the rename first, so that the attributes are restored on the item where
+    // it was; the Finder attributes last, since they lock an item that was locked.
+    void rollBack() {
+        Path where = m_item;
+        if (m_destination) {
+            if (const auto back = m_fs.move(*m_destination, m_item); !back) {
+                logError("failed to rollback rename. path={} destination={} error={}", m_item, *m_destination,
+                         back.error());
+                where = *m_destination;
+            } else {
+                m_destination.reset();
+            }
+        }
+        if (m_basicBegun) {
+            try {
+                MutableBasicAttributes restore(m_basicBefore);
+                // The writer takes only a snapshot marked changed.
+                restore.setIsInvisible(restore.isInvisible());
+                m_fs.updateBasicAttributes(where, restore);
+            } catch (const std::exception& e) {
+                logError("failed to rollback basic attributes. path={} error={}", where, errorOf(e));
+            }
+        }
+        if (m_posixBegun) {
+            try {
+                m_fs.updatePosixAttributes(where, m_posixBefore);
+            } catch (const std::exception& e) {
+                logError("failed to rollback posix attributes. path={} error={}", where, errorOf(e));
+            }
+        }
+        if (m_finderBegun) {
+            try {
+                m_fs.updateFinderAttributes(where, m_finderBefore);
+            } catch (const std::exception& e) {
+                logError("failed to rollback finder attributes. path={} error={}", where, errorOf(e));
+            }
+        }
+    }
+
+    const Path m_item;
+    const FileSystem& m_fs;
+    // The before-values are snapshots: a live view reads some values from disk again when asked.
+    const MutableBasicAttributes m_basicBefore;
+    const MutableAppleAttributes m_finderBefore;
+    const MutablePosixFileAttributes m_posixBefore;
+    Destinations m_plan;
+    std::optional<Path> m_destination;
+    bool m_basicBegun = false;
+    bool m_finderBegun = false;
+    bool m_posixBegun = false;
+};
+
+// Tells the person, over the info window, which item kept its edits and why.
+void alertFailure(const QPointer<QWidget>& window, const Path& item, const Error& error) {
+    Threads::onMain([window, name = item.displayName(), text = QString::fromStdString(error.text)] {
+        Alert alert;
+        alert.message =
+            Localizable::lookup(QStringLiteral("The changes to “%1” could not be applied.")).arg(name);
+        alert.informativeText = text;
+        alert.window = window;
+        Alerts::shared()->show(alert, {});
+    });
 }
 
 void dispatchIfAlive(const std::weak_ptr<AnyStore>& weak, EventPtr event) {
@@ -200,62 +335,40 @@ void renameShownItem(const InfoWindowState& kept, const RenamingStrategy& strate
 
 } // namespace
 
-void AcceptChanges::run(const StoreState& state, AnyStore& store) const {
+bool AcceptChanges::apply(const StoreState& state, AnyStore& store) {
     const auto* s = infoState(state);
     const auto item = s ? s->shownItem() : std::nullopt;
     if (!item) {
-        return;
+        return false;
     }
     const FileSystem& fs = item->fileSystem();
     const auto basicView = fs.basicAttributes(*item);
     const auto finderView = fs.finderAttributes(*item);
-    if (!basicView || !finderView) {
-        store.dispatchEvent<ChangesFailed>(Error::posix(ENOENT, "the item's attributes could not be read"));
-        return;
-    }
-    // The before-values are snapshots: a live view reads some values from disk again when asked.
-    const MutableBasicAttributes basicBefore(*basicView);
-    const MutableAppleAttributes finderBefore(*finderView);
-    Destinations d{basicBefore, finderBefore, std::nullopt};
-    for (const auto& [field, value] : s->changes) {
-        place(d, *item, field, value);
-    }
-
+    const auto posixView = fs.posixAttributes(*item);
     std::optional<Error> failure;
     std::optional<Path> destination;
-    try {
-        if (d.basic.hasChanges()) {
-            fs.updateBasicAttributes(*item, d.basic);
-        }
-        if (d.finder.hasChanges()) {
-            fs.updateFinderAttributes(*item, d.finder);
-        }
-    } catch (const std::exception& e) {
-        failure = errorOf(e);
-    }
-    if (!failure && d.newName) {
-        const Path parent = item->parent().value_or(fs.rootPath());
-        const Path target = renamed(parent, *d.newName);
-        std::optional<Error> moveError;
-        if (const auto problem = singleNameProblem(*d.newName)) {
-            moveError = Error::posix(EINVAL, *problem);
-        } else if (const auto result = fs.move(*item, target); !result) {
-            moveError = result.error();
-        }
-        if (moveError) {
-            logError("unable to rename file. path={} destination={} error={}", *item, target, *moveError);
-            failure = moveError;
-        } else {
-            destination = target;
-        }
-    }
-
-    if (failure) {
-        rollBack(*item, basicBefore, finderBefore);
-        store.dispatchEvent<ChangesFailed>(*failure);
+    if (!basicView || !finderView || !posixView) {
+        failure = Error::posix(ENOENT, "the item's attributes could not be read");
     } else {
-        store.dispatchEvent<ChangesApplied>(destination);
+        ApplyRun run(*item, *basicView, *finderView, *posixView);
+        failure = run.run(s->changes);
+        destination = run.destination();
     }
+    if (!failure) {
+        store.dispatchEvent<ChangesApplied>(destination);
+        return true;
+    }
+    // A rename that could not be undone leaves the item under its new name: the window follows it there.
+    if (destination) {
+        store.dispatchEvent<ItemsMoved>(std::map<Path, Path>{{*item, *destination}});
+    }
+    store.dispatchEvent<ChangesFailed>(*failure);
+    alertFailure(s->window, *item, *failure);
+    return false;
+}
+
+void AcceptChanges::run(const StoreState& state, AnyStore& store) const {
+    apply(state, store);
 }
 
 void UpdateDate::run(const StoreState& state, AnyStore& store) const {
@@ -291,8 +404,9 @@ void UpdateDate::run(const StoreState& state, AnyStore& store) const {
     const EditableField edited = field;
     const bool adjusting = adjust;
     Threads::onMain([weak, window, edited, adjusting, date = *start, type] {
-        auto callback = [weak, edited](std::optional<Date> result) {
-            if (result) {
+        // A sheet that gives back the date it started from changes nothing, and drops no edit made before.
+        auto callback = [weak, edited, date](std::optional<Date> result) {
+            if (result && *result != date) {
                 dispatchIfAlive(weak, std::make_shared<const FieldUpdated>(edited, FieldValue(*result)));
             } else {
                 dispatchIfAlive(weak, std::make_shared<const InterfaceInvalidated>());

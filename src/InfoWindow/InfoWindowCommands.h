@@ -5,11 +5,14 @@
 #include "InfoWindow/EditableField.h"
 #include "Store/Store.h"
 
-// Writes the pending edits: basic attributes, then Finder attributes, then the rename. When a write
-// fails, both attribute sets are put back as they were and ChangesFailed follows; otherwise
-// ChangesApplied.
+// Writes every pending edit: an unlock first, then the basic, Finder and POSIX attributes, then the
+// rename, then a lock. An edit that cannot be written fails the whole Apply: what was written is put back,
+// ChangesFailed follows (the edits stay pending) and the person is told in an alert over the window.
+// Otherwise ChangesApplied.
 struct AcceptChanges : StoreCommand {
     void run(const StoreState& state, AnyStore& store) const override;
+    // The same; true once ChangesApplied was dispatched.
+    static bool apply(const StoreState& state, AnyStore& store);
 };
 
 // Opens the date picker (adjust false) or the date adjuster (adjust true) for the creation, modification

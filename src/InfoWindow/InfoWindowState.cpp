@@ -45,6 +45,13 @@ bool codeEquals(const PendingValue& value, const std::optional<std::string>& cur
     return current && textEquals(value, *current);
 }
 
+// The same read and write bits of the field's class.
+bool accessEquals(const PendingValue& value, EditableField field, FilePermissions current) {
+    const auto* permissions = valueAs<FilePermissions>(value);
+    const auto bits = accessBits(field);
+    return permissions && bits && (*permissions & *bits) == (current & *bits);
+}
+
 // Applies the edit-tracking rule for one pair.
 void track(PendingChanges& changes, const InfoWindowState& state, EditableField field,
            const PendingValue& value) {
@@ -120,11 +127,12 @@ bool InfoWindowState::isField(EditableField field, const PendingValue& value) co
         return codeEquals(value, finder->typeCode());
     case EditableField::creatorCode:
         return codeEquals(value, finder->creatorCode());
-    case EditableField::icon:
-    case EditableField::tags:
     case EditableField::ownerPermissions:
     case EditableField::groupPermissions:
     case EditableField::globalPermissions:
+        return accessEquals(value, field, posix->permissions());
+    case EditableField::icon:
+    case EditableField::tags:
         return false;
     }
     return false;

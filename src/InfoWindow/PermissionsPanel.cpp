@@ -1,12 +1,13 @@
 // The permissions panel.
 #include "InfoWindow/PermissionsPanel.h"
 
-#include "InfoWindow/BasicInformationPanel.h"
+#include "InfoWindow/PanelHelpers.h"
 #include "Utilities/AttributeViews.h"
 #include "Utilities/FileSystem.h"
 #include "Utilities/SystemInfo.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -48,6 +49,12 @@ PermissionsController::PermissionsController()
     : passwdFile(Platform::kPasswdFile), groupFile(Platform::kGroupFile) {}
 
 void PermissionsController::connectControls() {
+    for (QComboBox* popup :
+         {ownerPermissionsPopup.data(), groupPermissionsPopup.data(), globalPermissionsPopup.data()}) {
+        if (popup) {
+            connect(popup, &QComboBox::activated, this, [this, popup] { permissionsChanged(popup); });
+        }
+    }
     if (ownerPopup) {
         connect(ownerPopup, &QComboBox::activated, this, [this] { ownerChanged(ownerPopup); });
     }
@@ -104,14 +111,26 @@ void PermissionsController::stateDidChange(const InfoWindowState& s) {
     }
     setMarkerVisible(groupChangedMarker, shownGroup != group);
 
-    setMarkerVisible(ownerPermissionsChangedMarker, false);
-    setMarkerVisible(groupPermissionsChangedMarker, false);
-    setMarkerVisible(globalPermissionsChangedMarker, false);
+    // Each access pop-up shows its pending edit, else the file's permissions.
+    const std::tuple<QComboBox*, QLabel*, const AccessClass&, EditableField> access[] = {
+        {ownerPermissionsPopup, ownerPermissionsChangedMarker, kOwner, EditableField::ownerPermissions},
+        {groupPermissionsPopup, groupPermissionsChangedMarker, kGroup, EditableField::groupPermissions},
+        {globalPermissionsPopup, globalPermissionsChangedMarker, kGlobal, EditableField::globalPermissions},
+    };
+    for (const auto& [popup, marker, bits, field] : access) {
+        selectAccess(popup, bits, pendingValue<FilePermissions>(s, field).value_or(v->permissions()));
+        setMarkerVisible(marker, hasPendingEdit(s, field));
+    }
+}
 
-    const FilePermissions permissions = v->permissions();
-    selectAccess(ownerPermissionsPopup, kOwner, permissions);
-    selectAccess(groupPermissionsPopup, kGroup, permissions);
-    selectAccess(globalPermissionsPopup, kGlobal, permissions);
+void PermissionsController::permissionsChanged(QComboBox* sender) {
+    const auto field = fieldOfTag(sender);
+    bool ok = false;
+    const int bits = sender && sender->currentIndex() >= 0 ? sender->currentData().toInt(&ok) : 0;
+    if (!field || !ok || !reactor) {
+        return;
+    }
+    reactor->dispatchEvent<FieldUpdated>(*field, PendingValue(FilePermissions(bits)));
 }
 
 void PermissionsController::ownerChanged(QComboBox*) {

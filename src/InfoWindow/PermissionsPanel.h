@@ -1,5 +1,5 @@
 // The info window's permissions panel: owner and group pop-ups filled with the local accounts and groups,
-// and the read and write access of owner, group and everyone else.
+// and the read and write access of owner, group and everyone else, each an edit Apply writes.
 #pragma once
 
 #include "InfoWindow/InfoWindowState.h"
@@ -42,6 +42,8 @@ public:
     void stateDidChange(const InfoWindowState& state) override;
     void ownerChanged(QComboBox* sender);
     void groupChanged(QComboBox* sender);
+    // An access pop-up: records the read and write bits its chosen item stands for.
+    void permissionsChanged(QComboBox* sender);
 
 private:
     void dispatchChoice(EditableField field, QComboBox* popup);

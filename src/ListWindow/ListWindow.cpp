@@ -288,6 +288,7 @@ void ListWindow::stateDidChange(const ListWindowState& state) {
 
 void ListWindow::forgetDetailsRow() {
     ++*m_detailsGeneration;
+    m_sizeRequest.reset();
     m_detailsRow = nullptr;
     m_detailsItem.reset();
 }
@@ -298,7 +299,6 @@ void ListWindow::fillSelection(const PathListItem& row) {
         m_detailsRow = &row;
         m_detailsItem = row.source;
     }
-    const std::uint64_t generation = m_detailsGeneration->load();
     m_ui->selectedItemIcon->setPixmap(iconImage(row.icon).pixmap(32, 32));
     m_ui->selectedItemName->setText(QString::fromUtf8(row.name));
     std::optional<std::string> kind;
@@ -310,44 +310,34 @@ void ListWindow::fillSelection(const PathListItem& row) {
     m_ui->selectedItemKind->setText(kind ? QString::fromUtf8(*kind) : QStringLiteral("Unknown File Type"));
     m_ui->selectedItemSizePart2->clear();
     if (row.isExpandable) {
-        m_ui->selectedItemSize->setText(QStringLiteral("Calculating size..."));
-        // A redraw while the folder is still being walked waits for that walk: starting another would
-        // only pile walks up, and the result of each would be thrown away by the next redraw.
-        if (m_measuring != generation) {
-            m_measuring = generation;
-            QPointer<ListWindow> guard(this);
-            const Path folder = row.source;
-            Threads::runInBackground([guard, folder, generation, shown = m_detailsGeneration] {
-                std::optional<std::int64_t> size;
-                std::optional<ContentCounts> counts;
-                // A walk for a row no longer shown when its turn comes is not made.
-                if (shown->load() == generation) {
-                    if (const auto basic = folder.fileSystem().basicAttributes(folder)) {
-                        size = basic->totalSize().actual;
-                    }
-                    counts = Files::countContents(folder, true);
-                }
-                Threads::runOnMain([guard, size, counts, generation, shown] {
-                    if (!guard) {
-                        return;
-                    }
-                    if (guard->m_measuring == generation) {
-                        guard->m_measuring = 0;
-                    }
-                    // A result for a row that is no longer shown would describe the wrong item.
-                    if (!guard->m_ui || shown->load() != generation) {
-                        return;
-                    }
-                    guard->m_ui->selectedItemSize->setText(size ? sizeText(*size)
-                                                                : QStringLiteral("Unknown"));
-                    if (size && counts) {
-                        guard->m_ui->selectedItemSizePart2->setText(
-                            QStringLiteral("for %1 items (%2 files and %3 folders)")
-                                .arg(decimal(counts->files + counts->folders), decimal(counts->files),
-                                     decimal(counts->folders)));
+        // The shared owner of folder walks: one walk per folder however many panes and windows ask, and
+        // the size kept for a while. A redraw while the walk is under way waits for it; a row no longer
+        // shown drops its request, and a walk nobody wants when its turn comes is not made.
+        const Path folder = row.source;
+        const auto show = [this](const ItemMeasure& measured) {
+            const auto size = measured.size.actual;
+            m_ui->selectedItemSize->setText(size < 0 ? QStringLiteral("Unknown") : sizeText(size));
+            if (size >= 0 && measured.counts) {
+                const ContentCounts& counts = *measured.counts;
+                m_ui->selectedItemSizePart2->setText(QStringLiteral("for %1 items (%2 files and %3 folders)")
+                                                         .arg(decimal(counts.files + counts.folders),
+                                                              decimal(counts.files),
+                                                              decimal(counts.folders)));
+            }
+        };
+        if (const auto known = FolderSizes::known(folder, true)) {
+            m_sizeRequest.reset();
+            show(*known);
+        } else {
+            m_ui->selectedItemSize->setText(QStringLiteral("Calculating size..."));
+            if (!m_sizeRequest) {
+                m_sizeRequest = FolderSizes::measure(folder, true, [this, show](const ItemMeasure& measured) {
+                    m_sizeRequest.reset();
+                    if (m_ui) {
+                        show(measured);
                     }
                 });
-            });
+            }
         }
     } else {
         m_ui->selectedItemSize->setText(sizeText(row.byteCount));

@@ -6,6 +6,7 @@
 #include "ListWindow/FileDropDelegate.h"
 #include "ListWindow/ListWindowState.h"
 #include "Store/Store.h"
+#include "Utilities/FileSizeCache.h"
 #include "Utilities/Path.h"
 
 #include <QMenu>
@@ -165,16 +166,15 @@ private:
     QPointer<QMenu> m_actionsMenu;
     // The row under a right click while the context menu opens.
     QPersistentModelIndex m_clickedRow;
-    // Changes whenever the details pane stops showing the row it showed. Tells a folder-size task whether
-    // the pane still shows the row it measures: a task no longer wanted when its turn comes does not walk
-    // the folder, and a late result is not shown.
+    // Changes whenever the details pane stops showing the row it showed; the folder size asked for a row
+    // is dropped then, so that a walk no longer wanted is not made and a late result is not shown.
     const std::shared_ptr<std::atomic<std::uint64_t>> m_detailsGeneration =
         std::make_shared<std::atomic<std::uint64_t>>(0);
     // The row the details pane shows (compared, never followed) and its item.
     const PathListItem* m_detailsRow = nullptr;
     std::optional<Path> m_detailsItem;
-    // The generation whose folder walk is under way; 0 for none.
-    std::uint64_t m_measuring = 0;
+    // The details pane's folder size while it is asked for; dropped with the row.
+    FolderSizes::Request m_sizeRequest;
     bool m_redrawPending = false;
 };
 

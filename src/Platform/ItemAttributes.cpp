@@ -1,13 +1,18 @@
-// Account names, attribute lengths, times, modes and small files on Linux.
+// Account names and ids, attribute lengths, times, modes, owners, the immutable flag and small files on
+// Linux.
 #include "Platform/ItemAttributes.h"
 
 #include <cerrno>
+#include <charconv>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/fs.h>
 #include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace Platform {
@@ -33,7 +38,69 @@ std::string accountName(Id id, Lookup lookup, char* Record::*name) {
     return std::to_string(id);
 }
 
+// A getpwnam_r-style lookup of a name; then a name that is a number, as accountName() writes an id.
+template <typename Record, typename Id, typename Lookup>
+std::optional<Id> accountId(const std::string& name, Lookup lookup, Id Record::*id) {
+    if (name.empty()) {
+        return std::nullopt;
+    }
+    std::vector<char> buffer(4096);
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        Record record{};
+        Record* found = nullptr;
+        const int error = lookup(name.c_str(), &record, buffer.data(), buffer.size(), &found);
+        if (error == ERANGE) {
+            buffer.resize(buffer.size() * 4);
+            continue;
+        }
+        if (error == 0 && found) {
+            return found->*id;
+        }
+        break;
+    }
+    unsigned long long number = 0;
+    const char* end = name.data() + name.size();
+    const auto [rest, error] = std::from_chars(name.data(), end, number);
+    // (Id)-1 means "unchanged" to chown: no account can be named by it.
+    if (error != std::errc() || rest != end || number >= static_cast<unsigned long long>(Id(-1))) {
+        return std::nullopt;
+    }
+    return static_cast<Id>(number);
+}
+
+// An open descriptor with the status it had when opened; closed with the object.
+struct OpenItem {
+    int fd = -1;
+    struct ::stat status {};
+    OpenItem() = default;
+    OpenItem(const OpenItem&) = delete;
+    OpenItem(OpenItem&& other) noexcept : fd(std::exchange(other.fd, -1)), status(other.status) {}
+    ~OpenItem() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+};
+
+// Opens read-only and non-blocking, so that a FIFO or device put in an item's place can never block.
+std::expected<OpenItem, Error> openItem(const std::string& path, int flags) {
+    OpenItem item;
+    item.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | flags);
+    if (item.fd < 0 || ::fstat(item.fd, &item.status) != 0) {
+        return std::unexpected(Error::posix(errno));
+    }
+    return item;
+}
+
 } // namespace
+
+std::optional<uid_t> userId(const std::string& name) {
+    return accountId<passwd, uid_t>(name, ::getpwnam_r, &passwd::pw_uid);
+}
+
+std::optional<gid_t> groupId(const std::string& name) {
+    return accountId<group, gid_t>(name, ::getgrnam_r, &group::gr_gid);
+}
 
 std::string userName(uid_t uid) {
     return accountName<passwd>(uid, ::getpwuid_r, &passwd::pw_name);
@@ -78,19 +145,48 @@ std::expected<void, Error> setItemMode(const std::string& path, mode_t mode) {
     return {};
 }
 
+std::expected<void, Error> setItemOwner(const std::string& path, std::optional<uid_t> owner,
+                                        std::optional<gid_t> group) {
+    if (::lchown(path.c_str(), owner.value_or(uid_t(-1)), group.value_or(gid_t(-1))) != 0) {
+        return std::unexpected(Error::posix(errno));
+    }
+    return {};
+}
+
+std::expected<void, Error> setItemImmutable(const std::string& path, bool immutable) {
+    struct ::stat before {};
+    if (::lstat(path.c_str(), &before) != 0) {
+        return std::unexpected(Error::posix(errno));
+    }
+    // The flags are set through an open descriptor: opening a device or a FIFO could act on it.
+    if (!S_ISREG(before.st_mode) && !S_ISDIR(before.st_mode)) {
+        return std::unexpected(Error::posix(EOPNOTSUPP));
+    }
+    auto item = openItem(path, O_NOFOLLOW | (S_ISDIR(before.st_mode) ? O_DIRECTORY : 0));
+    if (!item) {
+        return std::unexpected(item.error());
+    }
+    if (item->status.st_dev != before.st_dev || item->status.st_ino != before.st_ino) {
+        return std::unexpected(Error::posix(EAGAIN, "the item was replaced while it was being changed"));
+    }
+    int flags = 0;
+    if (::ioctl(item->fd, FS_IOC_GETFLAGS, &flags) != 0) {
+        return std::unexpected(Error::posix(errno));
+    }
+    const int wanted = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    if (wanted != flags && ::ioctl(item->fd, FS_IOC_SETFLAGS, &wanted) != 0) {
+        return std::unexpected(Error::posix(errno));
+    }
+    return {};
+}
+
 std::expected<std::string, Error> readRegularFile(const std::string& path, std::size_t maxBytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        return std::unexpected(Error::posix(errno));
+    auto item = openItem(path, 0);
+    if (!item) {
+        return std::unexpected(item.error());
     }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct ::stat st {};
-    if (::fstat(fd, &st) != 0) {
-        return std::unexpected(Error::posix(errno));
-    }
+    const struct ::stat& st = item->status;
+    const int fd = item->fd;
     if (!S_ISREG(st.st_mode)) {
         return std::unexpected(Error::posix(EINVAL));
     }

@@ -246,6 +246,11 @@ bool DefaultAppleAttributes::isLocked() const {
     return (st.stx_attributes_mask & STATX_ATTR_IMMUTABLE) && (st.stx_attributes & STATX_ATTR_IMMUTABLE);
 }
 
+// The Finder flag the info window writes; another system's Finder honours it.
+bool DefaultAppleAttributes::isNameLocked() const {
+    return (finderFlags(*m_record) & FinderInfo::Flag::nameLocked) != 0;
+}
+
 bool DefaultAppleAttributes::isAlias() const {
     return m_record->isSymbolicLink() || (finderFlags(*m_record) & FinderInfo::Flag::alias) != 0;
 }

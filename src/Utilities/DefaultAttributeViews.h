@@ -79,7 +79,7 @@ public:
     FinderTagSet tags() const override;
     std::optional<std::string> kind() const override;
     bool isLocked() const override;
-    bool isNameLocked() const override { return false; }
+    bool isNameLocked() const override;
     bool isAlias() const override;
     bool isPackage() const override;
     std::optional<Date> lastBackupDate() const override { return std::nullopt; }
@@ -107,7 +107,7 @@ public:
     FinderTagSet tags() const override { return m_finder->tags(); }
     std::optional<std::string> kind() const override { return m_finder->kind(); }
     bool isLocked() const override { return m_finder->isLocked(); }
-    bool isNameLocked() const override { return m_isNameLocked; }
+    bool isNameLocked() const override { return m_finder->isNameLocked(); }
     bool isAlias() const override { return m_finder->isAlias(); }
     bool isPackage() const override { return m_finder->isPackage(); }
     std::optional<Date> lastBackupDate() const override { return m_lastBackupDate; }
@@ -139,7 +139,6 @@ private:
     std::shared_ptr<const BasicAttributeView> m_basic;
     std::shared_ptr<const PosixFileAttributeView> m_posix;
     std::shared_ptr<const AppleAttributeView> m_finder;
-    bool m_isNameLocked = false;
     std::optional<Date> m_lastBackupDate;
 };
 

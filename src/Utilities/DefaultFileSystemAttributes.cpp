@@ -3,13 +3,18 @@
 
 #include "Parsers/FinderInfo.h"
 #include "Parsers/FourCharCode.h"
+#include "Parsers/TextBytes.h"
 #include "Platform/FinderInfoAttribute.h"
 #include "Platform/ItemAttributes.h"
+#include "Platform/Xattr.h"
 #include "Utilities/DefaultAttributeViews.h"
 #include "Utilities/ExtendedAttributes.h"
 #include "Utilities/FinderComment.h"
+#include "Utilities/FinderLabels.h"
 #include "Utilities/MutableAttributes.h"
+#include "Utilities/PropertyLists.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -55,6 +60,67 @@ void writeFinderBytes(const ItemRecord& record, const std::string& bytes) {
 
 std::string withFlag(std::string bytes, std::uint16_t flag, bool on) {
     return FinderInfo::hasFlag(bytes, flag) == on ? bytes : FinderInfo::withFlag(bytes, flag, on);
+}
+
+// The two places an item's tags are kept, both on the item itself: the Finder's list and the freedesktop
+// text that other file managers read.
+const std::string kUserTagsAttribute = extendedAttributeNameOnDisk("com.apple.metadata:_kMDItemUserTags");
+const std::string kXdgTagsAttribute = "user.xdg.tags";
+
+// The Finder's label number of a tag's colour; 0 for a tag without one.
+int labelNumber(const FinderTag& tag) {
+    if (!tag.color) {
+        return 0;
+    }
+    const auto& colors = fileLabelColors();
+    const auto found = std::find(colors.begin(), colors.end(), tag.color->hex);
+    return found == colors.end() ? 0 : static_cast<int>(found - colors.begin());
+}
+
+void removeTagAttribute(const std::string& path, const std::string& name) {
+    const auto removed = Platform::removeXattr(path, name, Platform::Links::noFollow);
+    if (!removed && removed.error().code != ENODATA) {
+        throw ErrorException(removed.error());
+    }
+}
+
+// Writes the tags into both attributes, or removes both for no tags. A name the Finder's list cannot hold
+// (empty, not UTF-8, or with a line break) fails before anything is written; a name with a comma is left
+// out of the freedesktop text only, which has no way to hold it.
+void writeTags(const std::string& path, const FinderTagSet& tags) {
+    std::vector<const FinderTag*> sorted;
+    for (const FinderTag& tag : tags) {
+        if (tag.name.empty() || !isValidUtf8(tag.name) ||
+            tag.name.find_first_of("\n\r") != std::string::npos || tag.name.find('\0') != std::string::npos) {
+            throw ErrorException(Error::posix(EINVAL, "a tag name must be one line of text"));
+        }
+        sorted.push_back(&tag);
+    }
+    if (sorted.empty()) {
+        removeTagAttribute(path, kUserTagsAttribute);
+        removeTagAttribute(path, kXdgTagsAttribute);
+        return;
+    }
+    std::sort(sorted.begin(), sorted.end(),
+              [](const FinderTag* a, const FinderTag* b) { return a->name < b->name; });
+    PlistArray list;
+    std::string xdgText;
+    for (const FinderTag* tag : sorted) {
+        list.items.push_back(PlistValue{tag->name + "\n" + std::to_string(labelNumber(*tag))});
+        if (tag->name.find(',') == std::string::npos) {
+            xdgText += (xdgText.empty() ? "" : ",") + tag->name;
+        }
+    }
+    const auto bytes = binaryPropertyList(PlistValue{std::move(list)});
+    if (!bytes) {
+        throw ErrorException(Error::posix(EINVAL, "the tags could not be stored"));
+    }
+    throwIfFailed(Platform::setXattr(path, kUserTagsAttribute, *bytes, Platform::Links::noFollow));
+    if (xdgText.empty()) {
+        removeTagAttribute(path, kXdgTagsAttribute);
+    } else {
+        throwIfFailed(Platform::setXattr(path, kXdgTagsAttribute, xdgText, Platform::Links::noFollow));
+    }
 }
 
 } // namespace
@@ -119,7 +185,27 @@ void DefaultFileSystem::updateBasicAttributes(const Path& path, const BasicAttri
 }
 
 void DefaultFileSystem::updatePosixAttributes(const Path& path, const PosixFileAttributeView& values) const {
-    const ItemRecord record = readRecordOrThrow(path);
+    ItemRecord record = readRecordOrThrow(path);
+    const DefaultPosixAttributes current(path, std::make_shared<const ItemRecord>(record));
+    std::optional<uid_t> owner;
+    std::optional<gid_t> group;
+    if (const std::string name = values.owner(); name != current.owner()) {
+        owner = Platform::userId(name);
+        if (!owner) {
+            throw ErrorException(Error::posix(EINVAL, "no account is named " + name));
+        }
+    }
+    if (const std::string name = values.group(); name != current.group()) {
+        group = Platform::groupId(name);
+        if (!group) {
+            throw ErrorException(Error::posix(EINVAL, "no group is named " + name));
+        }
+    }
+    if (owner || group) {
+        throwIfFailed(Platform::setItemOwner(record.path, owner, group));
+        // The kernel clears the set-id bits of a file that changes hands; they stay cleared.
+        record = readRecordOrThrow(path);
+    }
     const mode_t mode = record.status.stx_mode & 07777;
     const auto readWrite = static_cast<mode_t>(kReadWritePermissions.mask());
     const mode_t wanted =
@@ -133,6 +219,17 @@ void DefaultFileSystem::updateFinderAttributes(const Path& path, const AppleAttr
     const ItemRecord record = readRecordOrThrow(path);
     const DefaultAppleAttributes current(path, std::make_shared<const ItemRecord>(record));
 
+    // Nothing is dropped as done: this system keeps no custom icons.
+    if (values.icon() != current.icon()) {
+        throw ErrorException(Error::posix(EOPNOTSUPP, "this system cannot give an item a custom icon"));
+    }
+    // An immutable item takes no other change: it is unlocked first and locked last.
+    const bool unlock = !values.isLocked() && current.isLocked();
+    const bool lock = values.isLocked() && !current.isLocked();
+    if (unlock) {
+        throwIfFailed(Platform::setItemImmutable(record.path, false));
+    }
+
     if (const auto comment = values.comments(); comment != current.comments()) {
         if (!comment) {
             removeExtendedAttribute(path, FinderCommentPropertyName);
@@ -145,24 +242,34 @@ void DefaultFileSystem::updateFinderAttributes(const Path& path, const AppleAttr
         }
     }
 
+    std::string bytes(record.finderBytes());
     const auto creator = values.creatorCode();
     const auto type = values.typeCode();
     const bool creatorChanged = creator != current.creatorCode();
     const bool typeChanged = type != current.typeCode();
-    if (!creatorChanged && !typeChanged) {
-        return;
+    if (creatorChanged || typeChanged) {
+        // A folder keeps its window rectangle where a file keeps its codes.
+        if (record.isDirectory()) {
+            throw ErrorException(Error::posix(EISDIR));
+        }
+        if (creatorChanged) {
+            bytes = FinderInfo::withCreatorCode(bytes, creator ? fourCharCode(*creator) : 0);
+        }
+        if (typeChanged) {
+            bytes = FinderInfo::withTypeCode(bytes, type ? fourCharCode(*type) : 0);
+        }
     }
-    // A folder keeps its window rectangle where a file keeps its codes.
-    if (record.isDirectory()) {
-        throw ErrorException(Error::posix(EISDIR));
-    }
-    std::string bytes(record.finderBytes());
-    if (creatorChanged) {
-        bytes = FinderInfo::withCreatorCode(bytes, creator ? fourCharCode(*creator) : 0);
-    }
-    if (typeChanged) {
-        bytes = FinderInfo::withTypeCode(bytes, type ? fourCharCode(*type) : 0);
-    }
+    bytes = withFlag(std::move(bytes), FinderInfo::Flag::nameLocked, values.isNameLocked());
+    bytes = withFlag(std::move(bytes), FinderInfo::Flag::stationery, values.isStationary());
     // A failure is thrown, so that an apply that changed nothing on disk is never reported as done.
-    writeFinderBytes(record, bytes);
+    if (bytes != record.finderBytes()) {
+        writeFinderBytes(record, bytes);
+    }
+
+    if (const FinderTagSet tags = values.tags(); tags != current.tags()) {
+        writeTags(record.path, tags);
+    }
+    if (lock) {
+        throwIfFailed(Platform::setItemImmutable(record.path, true));
+    }
 }

@@ -6,9 +6,15 @@
 
 #include <utility>
 
+// Whether a snapshot copies the sizes of its view. A folder's sizes are summed over its whole tree: a
+// snapshot made only to write attributes back (or to put them back) has no use for them.
+enum class SnapshotSizes { copied, leftUnread };
+
 class MutableBasicAttributes final : public BasicAttributeView {
 public:
-    explicit MutableBasicAttributes(const BasicAttributeView& view);
+    // Left unread, totalSize() is FileSize::Unknown.
+    explicit MutableBasicAttributes(const BasicAttributeView& view,
+                                    SnapshotSizes sizes = SnapshotSizes::copied);
 
     bool hasChanges() const { return m_hasChanges; }
 
@@ -50,7 +56,9 @@ private:
 
 class MutableAppleAttributes final : public AppleAttributeView {
 public:
-    explicit MutableAppleAttributes(const AppleAttributeView& view);
+    // Left unread, dataSize() is FileSize::Unknown.
+    explicit MutableAppleAttributes(const AppleAttributeView& view,
+                                    SnapshotSizes sizes = SnapshotSizes::copied);
 
     bool hasChanges() const { return m_hasChanges; }
 

@@ -2,8 +2,10 @@
 // Apply, Revert and Save and Close do to the store and the disk.
 #include "InfoWindowTestFixture.h"
 
+#include "App/ItemsMoved.h"
 #include "InfoWindow/BasicInformationPanel.h"
 #include "Utilities/FileHelpers.h"
+#include "Utilities/FileSystem.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -33,6 +35,43 @@ TEST_F(InfoWindowTest, ThePickerIsShownForSeveralItemsAndListsTheirNamesInOrder)
     ASSERT_EQ(picker->count(), 2);
     EXPECT_EQ(picker->itemText(0), "b.txt");
     EXPECT_EQ(picker->itemText(1), "a.txt");
+}
+
+TEST_F(InfoWindowTest, ThePickerFollowsRenamesAndMoves) {
+    const Path first = file("first.txt", "one");
+    const Path second = file("second.txt", "two");
+    auto window = open({first, second});
+    ASSERT_TRUE(window);
+    auto* picker = control<QComboBox>(window, "filePicker");
+    auto* name = control<QLineEdit>(window, "nameField");
+    const auto pick = [&](int index) {
+        picker->setCurrentIndex(index);
+        Q_EMIT picker->activated(index);
+        settle();
+    };
+
+    // Renamed by Apply: the entry shows the new name, and choosing it shows the renamed item.
+    rename(window, "renamed.txt");
+    settle();
+    control<QPushButton>(window, "applyButton")->click();
+    settle();
+    EXPECT_EQ(picker->itemText(0), "renamed.txt");
+    pick(1);
+    EXPECT_EQ(name->text(), "second.txt");
+    pick(0);
+    EXPECT_EQ(window->core->state().displayed, 0);
+    EXPECT_EQ(name->text(), "renamed.txt");
+    EXPECT_EQ(readFile(environment.path("renamed.txt")), "one");
+
+    // Moved by another command: the same.
+    const Path moved(environment.path("elsewhere.txt"));
+    ASSERT_TRUE(second.fileSystem().move(second, moved));
+    window->core->dispatchEvent<ItemsMoved>(std::map<Path, Path>{{second, moved}});
+    settle();
+    EXPECT_EQ(picker->itemText(1), "elsewhere.txt");
+    pick(1);
+    EXPECT_EQ(window->core->state().displayed, 1);
+    EXPECT_EQ(name->text(), "elsewhere.txt");
 }
 
 TEST_F(InfoWindowTest, EditButtonsShowOnlyWhileEditsArePendingAndRevertDropsThem) {
@@ -83,7 +122,7 @@ TEST_F(InfoWindowTest, ApplyRenamesTheItemOnDiskAndTheWindowFollowsIt) {
     EXPECT_TRUE(window->window()->isVisible());
 }
 
-TEST_F(InfoWindowTest, SaveAndCloseClosesTheWindowAlsoWhenTheWriteFails) {
+TEST_F(InfoWindowTest, SaveAndCloseAfterAFailedWriteKeepsTheWindowAndItsEdits) {
     // Linux keeps the creation date the file system gave, so changing it always fails.
     const Path item = file("a.txt");
     auto window = open({item});
@@ -91,11 +130,21 @@ TEST_F(InfoWindowTest, SaveAndCloseClosesTheWindowAlsoWhenTheWriteFails) {
     window->core->dispatchEvent<FieldUpdated>(EditableField::created, PendingValue(Date{86400, 0}));
     rename(window, "renamed.txt");
     settle();
+    const PendingChanges pending = window->core->state().changes;
     control<QPushButton>(window, "saveAndCloseButton")->click();
-    ASSERT_TRUE(waitUntil([&] { return delegate->reactor->state().activeWindows.empty(); }));
-    EXPECT_FALSE(window->window()->isVisible());
+    processEventsFor(std::chrono::milliseconds(100));
+
+    EXPECT_EQ(delegate->reactor->state().activeWindows.size(), 1u);
+    EXPECT_TRUE(window->window()->isVisible());
+    EXPECT_EQ(window->core->state().changes, pending);
+    EXPECT_TRUE(control<QPushButton>(window, "applyButton")->isVisible());
     EXPECT_THAT(messages(Severity::error),
                 ::testing::Contains(::testing::StartsWith("failed to apply changes. patah=" + item.path())));
+    ASSERT_EQ(services.alerts->shown().size(), 1u);
+    const Alert& alert = services.alerts->shown()[0].alert;
+    EXPECT_EQ(alert.message, QString::fromUtf8("The changes to “a.txt” could not be applied."));
+    EXPECT_EQ(alert.informativeText, "the file system does not allow setting the creation date");
+    EXPECT_EQ(alert.window, window->window());
     // Nothing was renamed: the failed write stopped before the move.
     EXPECT_TRUE(std::filesystem::exists(item.path()));
     EXPECT_FALSE(std::filesystem::exists(environment.path("renamed.txt")));

@@ -102,7 +102,7 @@ TEST_F(DateAdjusterSheetTest, OutOfRangeComponentsCarryOverIntoTheNextUnit) {
     EXPECT_EQ(results, (std::vector<std::optional<Date>>{Date{1614506400, 0}})); // 28 February, 10:00
 }
 
-TEST_F(DateAdjusterSheetTest, ResetAndAnUntouchedApplyGiveTheStartInWholeSeconds) {
+TEST_F(DateAdjusterSheetTest, ResetAndAnUntouchedApplyGiveTheStartExactly) {
     open(TimestampType::Accessed, Date{1620033330, 750000000});
     step("yearStepper", 3);
     step("secondStepper", 40);
@@ -114,7 +114,62 @@ TEST_F(DateAdjusterSheetTest, ResetAndAnUntouchedApplyGiveTheStartInWholeSeconds
     }
     EXPECT_EQ(text("adjustedDate"), text("currentDate"));
     click("applyButton");
-    EXPECT_EQ(results, (std::vector<std::optional<Date>>{Date{1620033330, 0}}));
+    EXPECT_EQ(results, (std::vector<std::optional<Date>>{Date{1620033330, 750000000}}));
+
+    // An adjustment keeps the fraction of a second too.
+    results.clear();
+    open(TimestampType::Accessed, Date{1620033330, 750000000});
+    step("secondStepper", 40);
+    click("applyButton");
+    EXPECT_EQ(results, (std::vector<std::optional<Date>>{Date{1620033370, 750000000}}));
+}
+
+TEST_F(DateAdjusterSheetTest, InARepeatedHourTheDateKeepsItsOccurrence) {
+    TestEnvironment newYork("en_US", FallBack::kZone);
+    using FallBack::firstHalfPastOne, FallBack::secondHalfPastOne;
+    const struct {
+        const char* what;
+        Date start;
+        const char* stepper;
+        int offset;
+        Date result;
+    } cases[] = {
+        {"the first, untouched", Date{firstHalfPastOne, 250}, nullptr, 0, Date{firstHalfPastOne, 250}},
+        {"the second, untouched", Date{secondHalfPastOne, 250}, nullptr, 0, Date{secondHalfPastOne, 250}},
+        {"the second, ten seconds on", Date{secondHalfPastOne, 250}, "secondStepper", 10,
+         Date{secondHalfPastOne + 10, 250}},
+        {"a day before, in daylight time", Date{firstHalfPastOne - 86400, 0}, "dayStepper", 1,
+         Date{firstHalfPastOne, 0}},
+        {"a day after, in standard time", Date{secondHalfPastOne + 86400, 0}, "dayStepper", -1,
+         Date{secondHalfPastOne, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        results.clear();
+        open(TimestampType::Modified, c.start);
+        if (c.stepper) {
+            step(c.stepper, c.offset);
+        }
+        click("applyButton");
+        EXPECT_EQ(results, (std::vector<std::optional<Date>>{c.result}));
+    }
+}
+
+TEST_F(DateAdjusterSheetTest, EachOffsetIsShownOnce) {
+    open(TimestampType::Modified, Date{1620033330, 0});
+    step("dayStepper", 2);
+    step("hourStepper", -5);
+    QStringList shown;
+    for (const QWidget* widget : sheet->window()->findChildren<QWidget*>()) {
+        if (const auto* label = qobject_cast<const QLabel*>(widget); label && label->isVisible()) {
+            shown << label->text();
+        } else if (const auto* field = qobject_cast<const QSpinBox*>(widget); field && field->isVisible()) {
+            shown << field->text();
+        }
+    }
+    EXPECT_EQ(shown.count("2"), 1) << shown.join(" | ").toStdString();
+    EXPECT_EQ(shown.count("-5"), 1) << shown.join(" | ").toStdString();
+    EXPECT_EQ(control<QSpinBox>("dayStepper")->text(), "2");
 }
 
 TEST_F(DateAdjusterSheetTest, CancelHandsNothing) {

@@ -108,6 +108,52 @@ TEST_F(DatePickerSheetTest, ATimeInsideTheSpringGapBecomesTheFirstTimeAfterIt) {
     EXPECT_EQ(results, (std::vector<std::optional<Date>>{Date{1616893200, 0}})); // 03:00 CEST
 }
 
+TEST_F(DatePickerSheetTest, TheStartingDateComesBackExactlyAndAPickedTimeKeepsItsOccurrence) {
+    TestEnvironment newYork("en_US", FallBack::kZone);
+    using FallBack::firstHalfPastOne, FallBack::secondHalfPastOne;
+    const struct {
+        const char* what;
+        Date start;
+        std::optional<QDate> day;
+        std::optional<QTime> time;
+        Date result;
+    } cases[] = {
+        {"untouched, nanoseconds", Date{1620033330, 987654321}, {}, {}, Date{1620033330, 987654321}},
+        {"untouched, the first 01:30", Date{firstHalfPastOne, 5}, {}, {}, Date{firstHalfPastOne, 5}},
+        {"untouched, the second 01:30", Date{secondHalfPastOne, 5}, {}, {}, Date{secondHalfPastOne, 5}},
+        {"the second 01:30 picked again", Date{secondHalfPastOne, 5}, QDate(2024, 11, 3), QTime(1, 30),
+         Date{secondHalfPastOne, 5}},
+        {"a later time in the second hour",
+         Date{secondHalfPastOne, 5},
+         {},
+         QTime(1, 45),
+         Date{secondHalfPastOne + 900, 0}},
+        {"a day later at the same time",
+         Date{secondHalfPastOne, 5},
+         QDate(2024, 11, 4),
+         {},
+         Date{secondHalfPastOne + 86400, 5}},
+        {"into the repeated hour from daylight time",
+         Date{firstHalfPastOne - 86400, 0},
+         QDate(2024, 11, 3),
+         {},
+         Date{firstHalfPastOne, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        results.clear();
+        open(EditableField::modified, c.start);
+        if (c.day) {
+            control<QDateTimeEdit>("datePicker")->setDateTime(QDateTime(*c.day, QTime(12, 0)));
+        }
+        if (c.time) {
+            control<QDateTimeEdit>("timePicker")->setDateTime(QDateTime(QDate(2020, 1, 1), *c.time));
+        }
+        click("okButton");
+        EXPECT_EQ(results, (std::vector<std::optional<Date>>{c.result}));
+    }
+}
+
 TEST_F(DatePickerSheetTest, CancelAndEscapeHandNothingOnce) {
     open(EditableField::modified, Date{1620033330, 0});
     click("cancelButton");
@@ -123,6 +169,20 @@ TEST_F(DatePickerSheetTest, CancelAndEscapeHandNothingOnce) {
     EXPECT_EQ(results, (std::vector<std::optional<Date>>{std::nullopt}));
     EXPECT_EQ(ended, 1);
     EXPECT_FALSE(registered());
+}
+
+TEST_F(DatePickerSheetTest, AParentThatGoesAwayTakesTheSheetWithoutAnAnswer) {
+    open(EditableField::modified, Date{1620033330, 0});
+    ASSERT_TRUE(registered());
+    std::weak_ptr<DatePickerSheetController> weak = sheet;
+    sheet.reset();
+    parent.reset();
+    settle();
+    EXPECT_TRUE(results.empty());
+    EXPECT_EQ(ended, 0);
+    EXPECT_TRUE(delegate->reactor->state().activeWindows.empty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(weak.expired());
 }
 
 TEST_F(DatePickerSheetTest, AnUnsupportedFieldLogsAndClosesWithoutAnswering) {

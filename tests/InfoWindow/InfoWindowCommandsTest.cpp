@@ -232,27 +232,11 @@ TEST_F(InfoWindowCommandsTest, ATypeCodeIsWrittenAndAnEmptyEditClearsIt) {
     EXPECT_EQ(typeCodeOf(a), std::nullopt);
 }
 
-TEST_F(InfoWindowCommandsTest, AnOwnerChangeIsOnlyLoggedAndCountsAsApplied) {
-    const Path a = file("a.txt");
-    const FileTimes before = timesOf(a.path());
-    show({a});
-    edit(EditableField::owner, FieldValue(std::string("nobody-here")));
-    edit(EditableField::accessed, PendingValue()); // an access date cannot be removed
-    apply();
-    EXPECT_EQ(
-        messages(Severity::warning),
-        (std::vector<std::string>{"unhandled update. item=" + a.path() + " field=accessed value=nil",
-                                  "unhandled update. item=" + a.path() + " field=owner value=nobody-here"}));
-    EXPECT_TRUE(store->state().changes.empty());
-    EXPECT_EQ(store->state().paths, std::vector<Path>{a});
-    EXPECT_EQ(timesOf(a.path()), before);
-}
-
 TEST_F(InfoWindowCommandsTest, ANewNameThatIsNotOneComponentMovesNothing) {
     const Path a = file("a.txt");
     ::mkdir(environment.path("sub").c_str(), 0755);
-    for (const std::string name : {std::string(""), std::string("."), std::string(".."),
-                                   std::string("sub/b.txt"), std::string(256, 'n')}) {
+    for (const std::string& name : {std::string(""), std::string("."), std::string(".."),
+                                    std::string("sub/b.txt"), std::string(256, 'n')}) {
         show({a});
         edit(EditableField::name, FieldValue(name));
         ASSERT_EQ(store->state().changes.size(), 1u) << name;
@@ -346,6 +330,36 @@ TEST_F(InfoWindowCommandsTest, TheDateAdjusterRecordsTheShiftedDate) {
     EXPECT_EQ(store->state().changes,
               (PendingChanges{{EditableField::modified, FieldValue(Date{1600000000 - 2 * 3600, 0})}}));
     EXPECT_EQ(registered<DateSheet>(), nullptr);
+}
+
+TEST_F(InfoWindowCommandsTest, UntouchedDateSheetsRecordNothingAndKeepEarlierEdits) {
+    TestEnvironment newYork("en_US", FallBack::kZone);
+    for (const Date modified : {Date{1600000000, 123456789}, Date{FallBack::secondHalfPastOne, 987654321}}) {
+        const std::string path = newYork.path("dated");
+        writeFile(path, "x");
+        const timespec times[2] = {{1600000000, 0}, {modified.seconds, modified.nanoseconds}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        show({Path(path)});
+        for (const bool adjust : {false, true}) {
+            SCOPED_TRACE(adjust ? "adjuster" : "picker");
+            store->dispatchCommand<UpdateDate>(EditableField::modified, adjust);
+            settle();
+            auto sheet = registered<DateSheet>();
+            ASSERT_NE(sheet, nullptr);
+            click(sheet, adjust ? "applyButton" : "okButton");
+            settle();
+            EXPECT_TRUE(store->state().changes.empty());
+        }
+        // An edit made before stays when the sheet gives the file's date back.
+        edit(EditableField::modified, FieldValue(Date{1500000000, 0}));
+        store->dispatchCommand<UpdateDate>(EditableField::modified, false);
+        settle();
+        click(registered<DateSheet>(), "okButton");
+        settle();
+        EXPECT_EQ(store->state().changes,
+                  (PendingChanges{{EditableField::modified, FieldValue(Date{1500000000, 0})}}));
+        store->dispatchEvent<StateReset>();
+    }
 }
 
 TEST_F(InfoWindowCommandsTest, CloningCodesRecordsOnlyWhatDiffersFromTheShownItem) {

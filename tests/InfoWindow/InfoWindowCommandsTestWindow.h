@@ -1,5 +1,5 @@
 // A fixture for the info window's sheet and command tests: its own application delegate with a local
-// analytics client, and a shown window for sheets to attach to.
+// analytics client, and a shown window for sheets to attach to; and a day with a repeated hour.
 #pragma once
 
 #include "App/AppDelegate.h"
@@ -14,7 +14,16 @@
 #include <QTest>
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
+
+// A day on which a local hour happens twice: 2024-11-03 in New York falls back from 02:00 EDT to 01:00
+// EST, so 01:30 comes first in daylight time, then in standard time.
+namespace FallBack {
+inline constexpr const char* kZone = "America/New_York";
+inline constexpr std::int64_t firstHalfPastOne = 1730611800;  // 01:30 EDT
+inline constexpr std::int64_t secondHalfPastOne = 1730615400; // 01:30 EST
+} // namespace FallBack
 
 class SheetOwnerTest : public ::testing::Test {
 protected:

@@ -5,6 +5,7 @@
 #include "App/ApplicationEvents.h"
 #include "App/GlobalCommands.h"
 #include "InfoWindow/BasicInformationPanel.h"
+#include "InfoWindow/PanelHelpers.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -3,6 +3,7 @@
 #include "InfoWindowTestFixture.h"
 
 #include "InfoWindow/BasicInformationPanel.h"
+#include "InfoWindow/PanelHelpers.h"
 #include "Platform/Xattr.h"
 #include "Utilities/FileHelpers.h"
 #include "Utilities/FileSizeCache.h"
@@ -199,7 +200,7 @@ TEST_F(InfoWindowTest, AFolderSizeIsComputedInTheBackgroundAndKeptForOtherWindow
     ASSERT_TRUE(waitUntil([&] { return size->text() != "Calculating..."; }));
     const QString shown = size->text();
     EXPECT_TRUE(shown.endsWith("(1,500 bytes used)")) << shown.toStdString();
-    EXPECT_EQ(folderSizeCache().get(tree), expected);
+    EXPECT_EQ(FolderSizes::known(tree, false)->size, expected);
 
     // Another window on the same folder shows the kept size at once.
     auto second = WindowController::create<InfoWindow>();
@@ -212,17 +213,45 @@ TEST_F(InfoWindowTest, ALateFolderSizeIsNotShownForAnotherItem) {
     const Path tree = folder("late");
     file("late/one", std::string(3000, 'x'));
     const Path other = file("other.txt", "12345");
-    auto window = WindowController::create<InfoWindow>();
-    window->core->dispatchEvent<Initialized>(std::vector<Path>{tree, other});
-    window->showWindow();
-    // The user picks the other item before the folder's size has arrived: the redraw for it was posted
-    // before the computation started, so it is delivered first.
+    BusyFileWorkPool busy;
+    auto window = open({tree, other});
+    ASSERT_TRUE(window);
+    auto* size = control<QLabel>(window, "totalSizeField");
+    EXPECT_EQ(size->text(), "Calculating...");
+    // The user picks the other item before the folder's size has arrived.
     window->core->dispatchEvent<SelectedPathUpdated>(other);
-    auto* size = window->window()->findChild<QLabel*>("totalSizeField");
-    ASSERT_TRUE(waitUntil([&] { return folderSizeCache().get(other).has_value(); }));
+    settle();
+    busy.release();
+    ASSERT_TRUE(waitUntil([&] { return size->text() != "Calculating..."; }));
+    // The folder's turn came before the other item's: its outcome is in by now.
     processEventsFor(std::chrono::milliseconds(50));
-    EXPECT_FALSE(folderSizeCache().get(tree));
     EXPECT_TRUE(size->text().endsWith("(5 bytes used)")) << size->text().toStdString();
+    // Nobody wanted the folder's size any more when its turn came: it was not walked.
+    EXPECT_FALSE(FolderSizes::known(tree, false));
+}
+
+TEST_F(InfoWindowTest, RedrawsAndWindowsOnOneFolderShareOneWalk) {
+    const Path tree = folder("shared");
+    file("shared/one", std::string(700, 'x'));
+    file("shared/sub/two", std::string(300, 'y'));
+    const std::uint64_t before = FolderSizes::walksMade();
+    BusyFileWorkPool busy;
+    std::vector<std::shared_ptr<InfoWindow>> windows;
+    for (int i = 0; i < 3; ++i) {
+        windows.push_back(open({tree}));
+        ASSERT_TRUE(windows.back());
+        for (int redraw = 0; redraw < 10; ++redraw) {
+            windows.back()->core->dispatchEvent<InterfaceInvalidated>();
+        }
+        settle();
+    }
+    busy.release();
+    for (const auto& window : windows) {
+        auto* size = control<QLabel>(window, "totalSizeField");
+        ASSERT_TRUE(waitUntil([&] { return size->text() != "Calculating..."; }));
+        EXPECT_TRUE(size->text().endsWith("(1,000 bytes used)")) << size->text().toStdString();
+    }
+    EXPECT_EQ(FolderSizes::walksMade() - before, 1u);
 }
 
 TEST_F(InfoWindowTest, TagsShowAsTokensWithTheirColours) {

@@ -44,6 +44,23 @@ TEST_F(InfoWindowTest, FinderPanelHidesFileOnlyFieldsForAFolderAndShowsThemForAF
     EXPECT_FALSE(control<QCheckBox>(window, "aliasCheckbox")->isChecked());
 }
 
+TEST_F(InfoWindowTest, AFolderShowsNoCodesAfterAFileThatHasThem) {
+    if (!environment.supportsUserXattrs()) {
+        GTEST_SKIP() << "the temporary folder does not accept user.* attributes";
+    }
+    const Path coded = file("coded.txt");
+    setExtendedAttribute(coded, "TEXTttxt"s + std::string(24, '\0'), "com.apple.FinderInfo");
+    const Path dir = folder("dir");
+    auto window = open({coded, dir});
+    ASSERT_TRUE(window);
+    EXPECT_EQ(control<QComboBox>(window, "typeCodeField")->currentText(), "TEXT");
+    EXPECT_EQ(control<QComboBox>(window, "creatorCodeField")->currentText(), "ttxt");
+    window->core->dispatchEvent<SelectedPathUpdated>(dir);
+    settle();
+    EXPECT_EQ(control<QComboBox>(window, "typeCodeField")->currentText(), "----");
+    EXPECT_EQ(control<QComboBox>(window, "creatorCodeField")->currentText(), "----");
+}
+
 TEST_F(InfoWindowTest, ASymbolicLinkShowsAsAnAliasWithoutForkFields) {
     const Path target = file("target.txt");
     const std::string link = environment.path("link");
@@ -67,6 +84,9 @@ TEST_F(InfoWindowTest, AVersionResourceIsShownAndAnAttachedCommentBecomesTheFind
     ASSERT_TRUE(window);
     EXPECT_EQ(control<QLabel>(window, "versionField")->text(), "1.2.3");
     EXPECT_NE(control<QLabel>(window, "resourceForkSizeField")->text(), "No resource fork");
+    // The data fork alone: the four bytes of "data", not the resource fork beside them.
+    EXPECT_TRUE(control<QLabel>(window, "dataForkSizeField")->text().endsWith("(4 bytes used)"))
+        << control<QLabel>(window, "dataForkSizeField")->text().toStdString();
     ASSERT_TRUE(waitUntil([&] { return Files::comment(item) == "attached note"; }));
     EXPECT_THAT(
         messages(Severity::info),
@@ -79,6 +99,29 @@ TEST_F(InfoWindowTest, AVersionResourceIsShownAndAnAttachedCommentBecomesTheFind
     settle();
     EXPECT_EQ(control<QLabel>(window, "commentsField")->text(), "attached note");
     EXPECT_EQ(messages(Severity::info).size(), migrations);
+}
+
+TEST_F(InfoWindowTest, AnAttachedCommentIsCarriedOverOnceWhileItsWriteWaits) {
+    if (!environment.supportsUserXattrs()) {
+        GTEST_SKIP() << "the temporary folder does not accept user.* attributes";
+    }
+    const Path item = file("waiting.bin");
+    setExtendedAttribute(item, resourceForkBytes({{"CEKI", "attached note"}}), "com.apple.ResourceFork");
+    // Every file-work thread is busy, so the comment's write waits while the window redraws.
+    BusyFileWorkPool busy;
+    auto window = open({item});
+    ASSERT_TRUE(window);
+    for (int i = 0; i < 5; ++i) {
+        window->core->dispatchEvent<InterfaceInvalidated>();
+        settle();
+    }
+    EXPECT_EQ(Files::comment(item), std::nullopt);
+    busy.release();
+    ASSERT_TRUE(waitUntil([&] { return Files::comment(item) == "attached note"; }));
+    window->core->dispatchEvent<InterfaceInvalidated>();
+    settle();
+    EXPECT_EQ(messagesOf(lines, Severity::info).size(), 1u);
+    EXPECT_THAT(messages(Severity::info), ::testing::Each(::testing::HasSubstr("copying attached comments")));
 }
 
 TEST_F(InfoWindowTest, AnExistingFinderCommentWinsOverAnAttachedOne) {

@@ -3,6 +3,7 @@
 
 #include "App/ItemsTrashed.h"
 #include "InfoWindow/BasicInformationPanel.h"
+#include "InfoWindow/PanelHelpers.h"
 #include "InfoWindow/PermissionsPanel.h"
 #include "Utilities/AttributeViews.h"
 #include "Utilities/FileSystem.h"
@@ -185,10 +186,22 @@ TEST_F(PermissionsPanelTest, AccessPopUpsCountTheBitsOfEachClass) {
     EXPECT_EQ(group->itemData(2).toInt(), 0x30);
     EXPECT_EQ(control<QComboBox>(window, "globalPermissionsPopup")->itemData(2).toInt(), 0x6);
     EXPECT_EQ(control<QComboBox>(window, "ownerPermissionsPopup")->itemData(1).toInt(), 0x100);
-    // Choosing one of them is no edit.
+    // Choosing one records the access it stands for, shown with its marker; choosing the file's own
+    // access again drops the edit.
+    auto* marker = control<QLabel>(window, "groupPermissionsChangedMarker");
+    group->setCurrentIndex(2);
     Q_EMIT group->activated(2);
     settle();
+    EXPECT_EQ(window->core->state().changes,
+              (PendingChanges{{EditableField::groupPermissions, FieldValue(FilePermissions(0x30))}}));
+    EXPECT_EQ(group->currentIndex(), 2);
+    EXPECT_TRUE(marker->isVisible());
+    group->setCurrentIndex(0);
+    Q_EMIT group->activated(0);
+    settle();
     EXPECT_TRUE(window->core->state().changes.empty());
+    EXPECT_EQ(group->currentIndex(), 0);
+    EXPECT_FALSE(marker->isVisible());
 }
 
 TEST_F(InfoWindowTest, AfterTheLastItemIsTrashedThePanelsKeepWhatTheyShowedAndTheWindowCloses) {

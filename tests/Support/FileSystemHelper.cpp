@@ -1,16 +1,19 @@
 // Runs one file-system action and prints its outcome, so that tests can run it as another user
 // (under setpriv) when they themselves run as root.
-//     vantrel_fs_helper list FOLDER | copy FROM TO | move FROM TO
+//     vantrel_fs_helper list FOLDER | copy FROM TO | move FROM TO | owner ITEM OWNER GROUP
 #include "Platform/Log.h"
 #include "Utilities/FileSystem.h"
+#include "Utilities/MutableAttributes.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s list FOLDER | copy FROM TO | move FROM TO\n", argv[0]);
+        std::fprintf(stderr, "usage: %s list FOLDER | copy FROM TO | move FROM TO | owner ITEM OWNER GROUP\n",
+                     argv[0]);
         return 2;
     }
     const std::string action = argv[1];
@@ -26,6 +29,22 @@ int main(int argc, char** argv) {
             error = fs.copy(Path(argv[2]), Path(argv[3]));
         } else if (auto moved = fs.move(Path(argv[2]), Path(argv[3])); !moved) {
             error = moved.error();
+        }
+        std::printf("result=%s\n", error ? std::to_string(error->code).c_str() : "ok");
+    } else if (action == "owner" && argc >= 5) {
+        // The POSIX writer with a new owner and group, as the info window's Apply hands it over.
+        std::optional<Error> error;
+        if (const auto view = fs.posixAttributes(Path(argv[2]))) {
+            MutablePosixFileAttributes values(*view);
+            values.setOwner(argv[3]);
+            values.setGroup(argv[4]);
+            try {
+                fs.updatePosixAttributes(Path(argv[2]), values);
+            } catch (const ErrorException& e) {
+                error = e.error();
+            }
+        } else {
+            error = Error::posix(ENOENT);
         }
         std::printf("result=%s\n", error ? std::to_string(error->code).c_str() : "ok");
     } else {

@@ -2,12 +2,14 @@
 #include "TestEnvironment.h"
 
 #include "Platform/Locale.h"
+#include "Platform/Threads.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QThreadPool>
 
 #include <cerrno>
 #include <cstdlib>
@@ -122,6 +124,25 @@ void processEventsFor(std::chrono::milliseconds duration) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(1);
     }
+}
+
+BusyFileWorkPool::BusyFileWorkPool() {
+    QThreadPool& pool = Threads::fileWorkPool();
+    for (int i = 0; i < pool.maxThreadCount(); ++i) {
+        pool.start([released = m_released] {
+            while (!released->load()) {
+                QThread::msleep(1);
+            }
+        });
+    }
+}
+
+BusyFileWorkPool::~BusyFileWorkPool() {
+    release();
+}
+
+void BusyFileWorkPool::release() {
+    m_released->store(true);
 }
 
 void writeFile(const std::string& path, const std::string& bytes) {

@@ -4,8 +4,10 @@
 
 #include "Platform/Log.h"
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +48,21 @@ bool waitUntil(const std::function<bool()>& predicate,
 
 // Runs the event loop for a while, delivering whatever was posted to the main thread.
 void processEventsFor(std::chrono::milliseconds duration);
+
+// Keeps every thread of the file-work pool busy while it lives (or until release()), so that work queued
+// there meanwhile waits its turn.
+class BusyFileWorkPool {
+public:
+    BusyFileWorkPool();
+    ~BusyFileWorkPool();
+    BusyFileWorkPool(const BusyFileWorkPool&) = delete;
+    BusyFileWorkPool& operator=(const BusyFileWorkPool&) = delete;
+    // Lets the pool's threads go; what waited then runs.
+    void release();
+
+private:
+    std::shared_ptr<std::atomic<bool>> m_released = std::make_shared<std::atomic<bool>>(false);
+};
 
 // Writes bytes to a file (created or truncated); fails the test on error.
 void writeFile(const std::string& path, const std::string& bytes);

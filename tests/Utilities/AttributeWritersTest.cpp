@@ -1,11 +1,14 @@
 // The three attribute writers on real files: what they write, what they keep and how they fail.
 #include "Utilities/DefaultAttributeViews.h"
 
+#include "FileSystemTestSupport.h"
+#include "Platform/ItemAttributes.h"
 #include "Platform/Log.h"
 #include "Support/TestEnvironment.h"
 #include "Utilities/FileHelpers.h"
 #include "Utilities/FileSystem.h"
 #include "Utilities/MutableAttributes.h"
+#include "Utilities/PropertyLists.h"
 
 #include <gtest/gtest.h>
 
@@ -197,16 +200,13 @@ TEST_F(AttributeWriters, FinderWriterSetsCodesAndKeepsEveryOtherByte) {
     EXPECT_EQ(view->typeCode(), "APPL");
     EXPECT_EQ(view->creatorCode(), std::nullopt);
 
-    // A snapshot handed back unchanged, or changed only in fields that are never written, writes nothing.
-    auto untouched = finderSnapshot(file);
-    untouched.setTags({FinderTag("Red", std::nullopt)});
-    untouched.setIsLocked(true);
-    untouched.setIsStationary(true);
-    untouched.setIcon(IconName{"other", "", IconFallback::trash});
-    ASSERT_EQ(::removexattr(file.c_str(), "user.com.apple.FinderInfo"), 0);
+    // A snapshot handed back unchanged writes nothing.
     setFinderInfo(file, "APPL\0\0\0\0"s + kRichFinderInfo.substr(8));
-    fs().updateFinderAttributes(Path(file), untouched);
+    const Date modified = modifiedOf(file);
+    fs().updateFinderAttributes(Path(file), finderSnapshot(file));
     EXPECT_EQ(finderInfoOf(file), "APPL\0\0\0\0"s + kRichFinderInfo.substr(8));
+    EXPECT_FALSE(rawAttribute(file, "user.com.apple.metadata:_kMDItemUserTags"));
+    EXPECT_EQ(modifiedOf(file), modified);
 
     // Text that is no code becomes the placeholder, with its line on standard output.
     values.setCreatorCode("abc"s);
@@ -289,4 +289,162 @@ TEST_F(AttributeWriters, PermissionsWriterReplacesOnlyReadAndWriteBits) {
     narrowed.setPermissions(FilePermissions::ownerRead);
     EXPECT_THROW(fs().updatePosixAttributes(Path(link), narrowed), ErrorException);
     EXPECT_EQ(statxOf(file).stx_mode & 07777, 0644);
+}
+
+TEST_F(AttributeWriters, FinderWriterSetsNameLockedAndStationeryBitsAlone) {
+    const std::vector<std::pair<std::uint16_t, void (MutableAppleAttributes::*)(bool)>> flags = {
+        {0x1000, &MutableAppleAttributes::setIsNameLocked},
+        {0x0800, &MutableAppleAttributes::setIsStationary},
+    };
+    for (const auto& [bit, set] : flags) {
+        SCOPED_TRACE(bit);
+        setFinderInfo(file, kRichFinderInfo);
+        auto values = finderSnapshot(file);
+        (values.*set)(true);
+        fs().updateFinderAttributes(Path(file), values);
+        std::string expected = kRichFinderInfo;
+        expected[8] = char(expected[8] | (bit >> 8));
+        EXPECT_EQ(finderInfoOf(file), expected);
+        const auto view = fs().finderAttributes(Path(file));
+        EXPECT_EQ(bit == 0x1000 ? view->isNameLocked() : view->isStationary(), true);
+
+        // Read back and handed on unchanged, the flag stays; cleared, the bytes are as they were.
+        auto again = finderSnapshot(file);
+        fs().updateFinderAttributes(Path(file), again);
+        EXPECT_EQ(finderInfoOf(file), expected);
+        (again.*set)(false);
+        fs().updateFinderAttributes(Path(file), again);
+        EXPECT_EQ(finderInfoOf(file), kRichFinderInfo);
+    }
+}
+
+TEST_F(AttributeWriters, FinderWriterWritesTagsIntoBothAttributes) {
+    auto values = finderSnapshot(file);
+    values.setTags({FinderTag("Red", Color("#F15B5B", "Red")), FinderTag("Green", Color("#6BC04B", "Green"))});
+    fs().updateFinderAttributes(Path(file), values);
+    EXPECT_EQ(rawAttribute(file, "user.xdg.tags"), "Green,Red");
+    const auto list = rawAttribute(file, "user.com.apple.metadata:_kMDItemUserTags");
+    ASSERT_TRUE(list);
+    const auto parsed = parsePropertyList(*list);
+    ASSERT_TRUE(parsed && parsed->array());
+    ASSERT_EQ(parsed->array()->items.size(), 2u);
+    EXPECT_EQ(*parsed->array()->items[0].string(), "Green\n2");
+    EXPECT_EQ(*parsed->array()->items[1].string(), "Red\n6");
+    EXPECT_EQ(fs().finderAttributes(Path(file))->tags(), values.tags());
+
+    // No tags remove both; a name the Finder's list cannot hold fails before anything is written.
+    values.setTags({});
+    fs().updateFinderAttributes(Path(file), values);
+    EXPECT_FALSE(rawAttribute(file, "user.xdg.tags"));
+    EXPECT_FALSE(rawAttribute(file, "user.com.apple.metadata:_kMDItemUserTags"));
+    values.setTags({FinderTag("Red", std::nullopt), FinderTag("two\nlines", std::nullopt)});
+    EXPECT_THROW(fs().updateFinderAttributes(Path(file), values), ErrorException);
+    EXPECT_FALSE(rawAttribute(file, "user.xdg.tags"));
+}
+
+TEST_F(AttributeWriters, FinderWriterRefusesACustomIcon) {
+    auto values = finderSnapshot(file);
+    values.setIcon(IconName{"other", "", IconFallback::trash});
+    values.setTypeCode("TEXT"s);
+    try {
+        fs().updateFinderAttributes(Path(file), values);
+        ADD_FAILURE() << "a custom icon was taken as written";
+    } catch (const ErrorException& e) {
+        EXPECT_EQ(e.error().code, EOPNOTSUPP);
+    }
+    EXPECT_FALSE(finderInfoOf(file));
+}
+
+namespace {
+
+// Clears the immutable flag of the items when the test ends, so that its folder can be removed.
+struct Unlocker {
+    std::vector<std::string> paths;
+    ~Unlocker() {
+        for (const auto& path : paths) {
+            (void)Platform::setItemImmutable(path, false);
+        }
+    }
+};
+
+bool isImmutable(const std::string& path) {
+    const auto st = statxOf(path);
+    return (st.stx_attributes_mask & STATX_ATTR_IMMUTABLE) && (st.stx_attributes & STATX_ATTR_IMMUTABLE);
+}
+
+} // namespace
+
+TEST_F(AttributeWriters, FinderWriterUnlocksFirstAndLocksLast) {
+    Unlocker unlocker{{file}};
+    if (const auto probe = Platform::setItemImmutable(file, true); !probe) {
+        GTEST_SKIP() << "the immutable flag cannot be set here: " << probe.error().text;
+    }
+    ASSERT_TRUE(Platform::setItemImmutable(file, false));
+
+    // Locking with a comment: the comment is written before the item takes no more changes.
+    auto values = finderSnapshot(file);
+    values.setComments("kept"s);
+    values.setIsLocked(true);
+    fs().updateFinderAttributes(Path(file), values);
+    EXPECT_TRUE(isImmutable(file));
+    EXPECT_TRUE(fs().finderAttributes(Path(file))->isLocked());
+    EXPECT_EQ(Files::comment(Path(file)), "kept");
+
+    // A locked item refuses a change that leaves it locked; unlocking lets the change through.
+    auto relabel = finderSnapshot(file);
+    relabel.setComments("changed"s);
+    EXPECT_THROW(fs().updateFinderAttributes(Path(file), relabel), ErrorException);
+    EXPECT_EQ(Files::comment(Path(file)), "kept");
+    relabel.setIsLocked(false);
+    fs().updateFinderAttributes(Path(file), relabel);
+    EXPECT_FALSE(isImmutable(file));
+    EXPECT_EQ(Files::comment(Path(file)), "changed");
+
+    // A link has no flags of its own; its target is never changed.
+    const std::string link = env.path("link");
+    ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
+    auto linkValues = finderSnapshot(link);
+    linkValues.setIsLocked(true);
+    EXPECT_THROW(fs().updateFinderAttributes(Path(link), linkValues), ErrorException);
+    EXPECT_FALSE(isImmutable(file));
+}
+
+TEST_F(AttributeWriters, PermissionsWriterChangesOwnerAndGroup) {
+    const std::string other = Platform::userName(65534);
+    const std::string otherGroup = Platform::groupName(65534);
+    MutablePosixFileAttributes values(*fs().posixAttributes(Path(file)));
+    const std::string owner = values.owner();
+    const std::string group = values.group();
+
+    // A name without an account fails before anything changes.
+    values.setOwner("no-such-account-here");
+    EXPECT_THROW(fs().updatePosixAttributes(Path(file), values), ErrorException);
+    EXPECT_EQ(fs().posixAttributes(Path(file))->owner(), owner);
+
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chmod(file.c_str(), 04755), 0);
+        values.setOwner(other);
+        values.setGroup(otherGroup);
+        fs().updatePosixAttributes(Path(file), values);
+        const auto st = statxOf(file);
+        EXPECT_EQ(st.stx_uid, 65534u);
+        EXPECT_EQ(st.stx_gid, 65534u);
+        EXPECT_EQ(st.stx_mode & 07777, 0755); // the set-id bit the kernel cleared stays cleared
+        values.setOwner(owner);
+        values.setGroup(group);
+        fs().updatePosixAttributes(Path(file), values);
+        EXPECT_EQ(fs().posixAttributes(Path(file))->owner(), owner);
+    }
+
+    // Giving another user's item away is refused by the system, and the failure reaches the caller.
+    ASSERT_EQ(::chmod(env.root().c_str(), 0755), 0);
+    const std::string theirs = env.path("theirs");
+    writeFile(theirs, "x");
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    }
+    const QString output = FileSystemTestSupport::runAsOtherUser(
+        {"owner", QString::fromStdString(theirs), "root", QString::fromStdString(Platform::groupName(0))});
+    EXPECT_TRUE(output.startsWith("result=" + QString::number(EPERM) + "\n")) << output.toStdString();
+    EXPECT_NE(statxOf(theirs).stx_uid, 0u);
 }

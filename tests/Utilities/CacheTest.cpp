@@ -212,26 +212,27 @@ TEST(Cache, DefaultExecutorPurgesInTheBackground) {
 
 TEST(FolderSizeCache, OneSharedCacheOfSizesByPathBytes) {
     FileSizeCache& cache = folderSizeCache();
+    const auto sized = [](FileSize size) { return ItemMeasure{size}; };
     EXPECT_EQ(&cache, &folderSizeCache());
     EXPECT_EQ(cache.timeToLive(), 120.0);
     EXPECT_EQ(cache.maxSize(), 100u);
 
     const Path folder("/folder-size-cache-test/a/");
-    cache.set(folder, FileSize{4096, 8192});
-    EXPECT_EQ(cache.get(Path("/folder-size-cache-test/a/")), (FileSize{4096, 8192}));
+    cache.set(folder, sized(FileSize{4096, 8192}));
+    EXPECT_EQ(cache.get(Path("/folder-size-cache-test/a/")), sized(FileSize{4096, 8192}));
     EXPECT_EQ(cache.get(Path("/folder-size-cache-test/a")), std::nullopt); // another key: other bytes
-    cache.set(folder, FileSize::Unknown);
-    EXPECT_EQ(cache.get(folder), FileSize::Unknown);
+    cache.set(folder, sized(FileSize::Unknown));
+    EXPECT_EQ(cache.get(folder), sized(FileSize::Unknown));
 
     // Past 100 entries the purges on the file-work pool find nothing lapsed and keep everything.
     std::vector<Path> folders;
     for (int i = 0; i < 150; ++i) {
         folders.emplace_back("/folder-size-cache-test/" + std::to_string(i) + "/");
-        cache.set(folders.back(), FileSize{i, i});
+        cache.set(folders.back(), sized(FileSize{i, i}));
     }
     Threads::fileWorkPool().waitForDone();
     for (int i = 0; i < 150; ++i) {
-        EXPECT_EQ(cache.get(folders[std::size_t(i)]), (FileSize{i, i}));
+        EXPECT_EQ(cache.get(folders[std::size_t(i)]), sized(FileSize{i, i}));
     }
     for (const Path& path : folders) {
         cache.set(path, std::nullopt);

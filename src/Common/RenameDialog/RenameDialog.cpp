@@ -1,8 +1,6 @@
 // The batch-rename sheet: its controls' events, its subscribers and the end of the sheet.
 #include "Common/RenameDialog/RenameDialog.h"
 
-#include "App/AppDelegate.h"
-#include "App/ApplicationEvents.h"
 #include "Common/RenameDialog/PreviewUpdater.h"
 #include "Common/RenameDialog/RenameDialogUpdaters.h"
 #include "Controls/Localizable.h"
@@ -94,55 +92,15 @@ int integerValue(const QString& text) {
 } // namespace
 
 RenameDialog::RenameDialog(std::vector<Path> items)
-    : reactor(Store<RenameDialogState>::create(RenameDialogState(std::move(items)))),
+    : Sheet(ClosedBy::opener), reactor(Store<RenameDialogState>::create(RenameDialogState(std::move(items)))),
       m_debouncer(kDebounceInterval) {}
 
-RenameDialog::~RenameDialog() {
-    // The base class deletes the window after this object is gone; its signal must not reach us then.
-    QObject::disconnect(m_destroyedConnection);
-}
+RenameDialog::~RenameDialog() = default;
 
-void RenameDialog::beginSheet(QWidget* parent, Completion completion) {
-    if (Threads::isMainThread()) {
-        beginSheetOnMain(parent, std::move(completion));
-        return;
-    }
-    auto self = std::static_pointer_cast<RenameDialog>(weak_from_this().lock());
-    QPointer<QWidget> guard(parent);
-    const bool hadParent = parent != nullptr;
-    Threads::runOnMain([self, guard, hadParent, completion = std::move(completion)]() mutable {
-        // A parent window that closed in the meantime has nothing left to rename.
-        if (self && (guard || !hadParent)) {
-            self->beginSheetOnMain(guard, std::move(completion));
-        }
-    });
-}
-
-void RenameDialog::beginSheetOnMain(QWidget* parent, Completion completion) {
-    if (m_sheetRequested || isWindowLoaded()) {
-        logWarning("rename dialog already shown; not shown again as a sheet");
-        return;
-    }
-    m_sheetRequested = true;
-    m_sheetParent = parent ? parent->window() : nullptr;
-    m_completion = std::move(completion);
-    showWindow();
-    m_sheetRunning = m_dialog && m_dialog->isVisible();
-    if (!m_sheetRunning) {
-        m_completion = nullptr;
-    }
-}
-
-QWidget* RenameDialog::makeWindow() {
-    auto* dialog = new QDialog(m_sheetParent);
+void RenameDialog::setupSheet(QDialog* dialog) {
     m_ui = std::make_unique<Ui::RenameDialog>();
     m_ui->setupUi(dialog);
     Localizable::wakeUp(dialog);
-    if (m_sheetParent) {
-        dialog->setWindowModality(Qt::WindowModal);
-    }
-    m_dialog = dialog;
-    return dialog;
 }
 
 void RenameDialog::windowDidLoad() {
@@ -208,9 +166,6 @@ void RenameDialog::windowDidLoad() {
     }
     connect(ui.executeButton, &QPushButton::clicked, this, &RenameDialog::execute);
     connect(ui.cancelButton, &QPushButton::clicked, this, &RenameDialog::cancel);
-    // Escape and the window's close button end the sheet as Cancel does.
-    connect(m_dialog, &QDialog::finished, this, &RenameDialog::sheetDidEnd);
-    m_destroyedConnection = connect(m_dialog, &QObject::destroyed, this, &RenameDialog::windowDestroyed);
 }
 
 template <typename E, typename... A> void RenameDialog::send(A&&... args) {
@@ -310,45 +265,4 @@ void RenameDialog::execute() {
 
 void RenameDialog::cancel() {
     endSheet(0);
-}
-
-void RenameDialog::endSheet(int responseCode) {
-    if (m_sheetRunning && m_dialog) {
-        m_dialog->done(responseCode);
-    }
-}
-
-void RenameDialog::sheetDidEnd(int responseCode) {
-    if (m_sheetRunning) {
-        m_sheetRunning = false;
-        Completion completion = std::move(m_completion);
-        m_completion = nullptr;
-        if (completion) {
-            completion(responseCode);
-        }
-    }
-    // The opener sends windowClosed; a sheet ended this way gets no close event, so it leaves the window
-    // order here.
-    if (auto* delegate = AppDelegate::shared()) {
-        delegate->windowOrder().removed(this);
-    }
-}
-
-void RenameDialog::windowDestroyed() {
-    // The parent window took the dialog with it: nobody is left to answer, and nothing may leak.
-    if (!m_sheetRunning) {
-        return;
-    }
-    m_sheetRunning = false;
-    m_completion = nullptr;
-    leaveRegistry();
-}
-
-void RenameDialog::leaveRegistry() {
-    if (auto* delegate = AppDelegate::shared()) {
-        delegate->windowOrder().removed(this);
-        if (auto self = weak_from_this().lock()) {
-            delegate->reactor->dispatch(ApplicationEvents::windowClosed(self));
-        }
-    }
 }

@@ -2,15 +2,13 @@
 // hands the confirmed rule back to the window that opened it.
 #pragma once
 
-#include "App/WindowController.h"
+#include "App/Sheet.h"
 #include "Common/Renaming/RenameDialogState.h"
 #include "Common/Renaming/RenamingStrategy.h"
 #include "Store/Store.h"
 #include "Utilities/Debouncer.h"
 #include "Utilities/Path.h"
 
-#include <QMetaObject>
-#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -42,17 +40,13 @@ class RenameDialog;
 // sheet, on the main thread, and is then dropped, so what it captures is released. The dialog stays in
 // the registry until the opener sends windowClosed. When the parent window goes away while the sheet is
 // open, the completion is dropped without being called and the dialog leaves the registry by itself.
-class RenameDialog final : public WindowController {
+class RenameDialog final : public Sheet {
     Q_OBJECT
 
 public:
-    using Completion = std::function<void(int responseCode)>;
+    using Completion = Sheet::Ended;
 
     ~RenameDialog() override;
-
-    // Shows the dialog window-modal over `parent`'s window. Once per dialog; any thread (the work runs on
-    // the main thread).
-    void beginSheet(QWidget* parent, Completion completion);
 
     // The rule confirmed by Execute; nothing before and after Cancel. Execute is offered only while the
     // choices make a rule that passes its own validation. Read it in or after the completion.
@@ -61,18 +55,12 @@ public:
     const std::shared_ptr<Store<RenameDialogState>> reactor;
 
 protected:
-    QWidget* makeWindow() override;
+    void setupSheet(QDialog* dialog) override;
     void windowDidLoad() override;
 
 private:
     friend class WindowController;
     explicit RenameDialog(std::vector<Path> items);
-
-    void beginSheetOnMain(QWidget* parent, Completion completion);
-    void endSheet(int responseCode);
-    void sheetDidEnd(int responseCode);
-    void windowDestroyed();
-    void leaveRegistry();
 
     // Actions of the pop-ups, check boxes and buttons, and the text fields' edits.
     void onModeChange();
@@ -96,10 +84,4 @@ private:
     std::shared_ptr<ExecuteButtonToggle> m_executeToggle;
 
     std::unique_ptr<Ui::RenameDialog> m_ui;
-    QPointer<QDialog> m_dialog;
-    QPointer<QWidget> m_sheetParent;
-    Completion m_completion;
-    bool m_sheetRequested = false;
-    bool m_sheetRunning = false;
-    QMetaObject::Connection m_destroyedConnection;
 };

@@ -1,4 +1,4 @@
-// Alerts as application-modal Qt message boxes.
+// Alerts as Qt message boxes, modal to their window or to the application.
 #include "Platform/Desktop/Alerts.h"
 
 #include "Platform/Desktop/Shared.h"
@@ -16,11 +16,11 @@ void Alerts::install(std::shared_ptr<Alerts> alerts) {
 }
 
 void QtAlerts::show(const Alert& alert, std::function<void(int button)> answered) {
-    auto* box = new QMessageBox(alert.style == Alert::Style::warning ? QMessageBox::Warning
-                                                                     : QMessageBox::Information,
-                                QString(), alert.message);
+    auto* box = new QMessageBox(
+        alert.style == Alert::Style::warning ? QMessageBox::Warning : QMessageBox::Information, QString(),
+        alert.message, QMessageBox::NoButton, alert.window ? alert.window->window() : nullptr);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::ApplicationModal);
+    box->setWindowModality(alert.window ? Qt::WindowModal : Qt::ApplicationModal);
     box->setTextFormat(Qt::PlainText);
     box->setInformativeText(alert.informativeText);
     const QPixmap icon(QStringLiteral(":/VantrelIcon.png"));

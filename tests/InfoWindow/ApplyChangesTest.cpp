@@ -1,0 +1,435 @@
+// Apply on real files: every kind of edit is on disk afterwards, or Apply failed, put back what it wrote,
+// kept the edits and told the person in an alert over the window.
+#include "InfoWindow/InfoWindowCommands.h"
+#include "InfoWindow/InfoWindowState.h"
+#include "InfoWindowCommandsTestWindow.h"
+#include "Platform/Desktop/RecordingDesktop.h"
+#include "Platform/ItemAttributes.h"
+#include "Support/TestEnvironment.h"
+#include "Utilities/AttributeViews.h"
+#include "Utilities/DefaultFileSystem.h"
+#include "Utilities/FileHelpers.h"
+#include "Utilities/FileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <functional>
+#include <set>
+
+using namespace std::string_literals;
+
+namespace {
+
+std::optional<std::string> rawAttribute(const std::string& path, const char* name) {
+    char buffer[4096];
+    const ssize_t n = ::lgetxattr(path.c_str(), name, buffer, sizeof buffer);
+    return n < 0 ? std::nullopt : std::optional(std::string(buffer, std::size_t(n)));
+}
+
+// What Apply may change of an item, as the disk holds it.
+struct OnDisk {
+    bool exists = false;
+    std::int64_t accessed = 0, accessedNs = 0, modified = 0, modifiedNs = 0;
+    unsigned mode = 0, uid = 0, gid = 0;
+    bool immutable = false;
+    std::optional<std::string> finderInfo, userTags, xdgTags;
+    bool operator==(const OnDisk&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const OnDisk& d) {
+    return out << "exists=" << d.exists << " times=" << d.accessed << "." << d.accessedNs << "/" << d.modified
+               << "." << d.modifiedNs << " mode=" << std::oct << d.mode << std::dec << " owner=" << d.uid
+               << ":" << d.gid << " immutable=" << d.immutable << " finderInfo=" << d.finderInfo.has_value()
+               << " tags=" << d.userTags.value_or("-") << "|" << d.xdgTags.value_or("-");
+}
+
+OnDisk onDisk(const std::string& path) {
+    struct ::statx st {};
+    OnDisk d;
+    d.exists = ::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &st) == 0;
+    if (!d.exists) {
+        return d;
+    }
+    d.accessed = st.stx_atime.tv_sec;
+    d.accessedNs = st.stx_atime.tv_nsec;
+    d.modified = st.stx_mtime.tv_sec;
+    d.modifiedNs = st.stx_mtime.tv_nsec;
+    d.mode = st.stx_mode & 07777;
+    d.uid = st.stx_uid;
+    d.gid = st.stx_gid;
+    d.immutable =
+        (st.stx_attributes_mask & STATX_ATTR_IMMUTABLE) && (st.stx_attributes & STATX_ATTR_IMMUTABLE);
+    d.finderInfo = rawAttribute(path, "user.com.apple.FinderInfo");
+    d.userTags = rawAttribute(path, "user.com.apple.metadata:_kMDItemUserTags");
+    d.xdgTags = rawAttribute(path, "user.xdg.tags");
+    return d;
+}
+
+std::uint16_t finderFlags(const std::string& path) {
+    const auto bytes = rawAttribute(path, "user.com.apple.FinderInfo").value_or("");
+    return bytes.size() < 10 ? 0 : std::uint16_t((std::uint8_t(bytes[8]) << 8) | std::uint8_t(bytes[9]));
+}
+
+// The system's file system, refusing the writers named in `refused` as the system refuses a change of
+// another user's owner: "basic", "finder", "posix", or "lock" (a Finder write that locks the item).
+class RefusingFileSystem final : public FileSystem {
+public:
+    std::set<std::string> refused;
+
+    std::string separator() const override { return real().separator(); }
+    Path rootPath() const override { return Path(*this, "/"); }
+    bool exists(const Path& p) const override { return real().exists(p); }
+    void createFile(const Path& p) const override { real().createFile(p); }
+    void createDirectory(const Path& p) const override { real().createDirectory(p); }
+    bool isDirectory(const Path& p) const override { return real().isDirectory(p); }
+    std::shared_ptr<const BasicAttributeView> basicAttributes(const Path& p) const override {
+        return real().basicAttributes(p);
+    }
+    std::shared_ptr<const PosixFileAttributeView> posixAttributes(const Path& p) const override {
+        return real().posixAttributes(p);
+    }
+    std::shared_ptr<const AppleAttributeView> finderAttributes(const Path& p) const override {
+        return real().finderAttributes(p);
+    }
+    std::shared_ptr<const FullAttributeView> allAttributes(const Path& p) const override {
+        return real().allAttributes(p);
+    }
+    std::optional<std::string> volumeName(const Path& p) const override { return real().volumeName(p); }
+    std::optional<Error> copy(const Path& from, const Path& to) const override {
+        return real().copy(from, to);
+    }
+    std::expected<void, Error> move(const Path& from, const Path& to) const override {
+        return real().move(from, to);
+    }
+    void updateBasicAttributes(const Path& p, const BasicAttributeView& values) const override {
+        refuse("basic");
+        real().updateBasicAttributes(p, values);
+    }
+    void updatePosixAttributes(const Path& p, const PosixFileAttributeView& values) const override {
+        refuse("posix");
+        real().updatePosixAttributes(p, values);
+    }
+    void updateFinderAttributes(const Path& p, const AppleAttributeView& values) const override {
+        const auto current = finderAttributes(p);
+        refuse(values.isLocked() && current && !current->isLocked() ? "lock" : "finder");
+        real().updateFinderAttributes(p, values);
+    }
+    std::optional<std::vector<Path>> contentsOf(const Path& p) const override { return real().contentsOf(p); }
+
+private:
+    static const FileSystem& real() { return FileSystems::default_(); }
+    void refuse(const std::string& writer) const {
+        if (refused.contains(writer)) {
+            throw ErrorException(Error::posix(EPERM));
+        }
+    }
+};
+
+// Clears the immutable flag of what a test locked, so that its folder can be removed.
+struct Unlocker {
+    std::vector<std::string> paths;
+    ~Unlocker() {
+        for (const auto& path : paths) {
+            (void)Platform::setItemImmutable(path, false);
+        }
+    }
+};
+
+class ApplyTest : public SheetOwnerTest {
+protected:
+    void TearDown() override {
+        store.reset();
+        SheetOwnerTest::TearDown();
+    }
+
+    // A file with whole-second times in the past, read and write for its owner and group only.
+    Path file(const std::string& name, const FileSystem& fs = FileSystems::default_()) {
+        const std::string path = environment.path(name);
+        writeFile(path, "data");
+        EXPECT_EQ(::chmod(path.c_str(), 0640), 0);
+        const timespec times[2] = {{1600000000, 0}, {1600000000, 0}};
+        EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+        return Path(fs, path);
+    }
+
+    void show(const Path& item) {
+        store = Store<InfoWindowState>::create();
+        store->dispatchEvent<Initialized>(std::vector<Path>{item});
+        store->dispatchEvent<WindowLoaded>(parent.get());
+    }
+
+    void edit(EditableField field, PendingValue value) {
+        store->dispatchEvent<FieldUpdated>(field, std::move(value));
+    }
+
+    void apply() {
+        LogCapture capture;
+        store->dispatchCommand<AcceptChanges>();
+        settle();
+        errors = capture.messages(Severity::error);
+    }
+
+    bool needsXattrs() {
+        if (!environment.supportsUserXattrs()) {
+            ADD_FAILURE() << "the temporary folder does not accept user.* extended attributes";
+            return false;
+        }
+        return true;
+    }
+
+    // Whether this test may set the immutable flag here (it needs the capability and a file system with
+    // the flag); probed on a scratch file.
+    bool canLock() {
+        const std::string probe = environment.path("probe");
+        writeFile(probe, "");
+        const bool locked = Platform::setItemImmutable(probe, true).has_value();
+        (void)Platform::setItemImmutable(probe, false);
+        return locked;
+    }
+
+    TestEnvironment environment;
+    RecordingServices services;
+    std::shared_ptr<Store<InfoWindowState>> store;
+    std::vector<std::string> errors;
+};
+
+struct EditCase {
+    const char* what;
+    EditableField field;
+    PendingValue value;
+    // Whether the item, where Apply left it, holds the edit.
+    std::function<bool(const std::string& path)> written;
+    bool rootOnly = false;
+};
+
+std::vector<EditCase> everyKindOfEdit() {
+    const std::string otherUser = Platform::userName(65534);
+    const std::string otherGroup = Platform::groupName(65534);
+    return {
+        {"extension hidden", EditableField::hiddenExtension, FieldValue(true),
+         [](const std::string& p) { return (finderFlags(p) & 0x0010) != 0; }},
+        {"invisible", EditableField::invisible, FieldValue(true),
+         [](const std::string& p) { return (finderFlags(p) & 0x4000) != 0; }},
+        {"name locked", EditableField::nameLocked, FieldValue(true),
+         [](const std::string& p) { return (finderFlags(p) & 0x1000) != 0; }},
+        {"stationery", EditableField::stationary, FieldValue(true),
+         [](const std::string& p) { return (finderFlags(p) & 0x0800) != 0; }},
+        {"modified", EditableField::modified, FieldValue(Date{1500000000, 123456789}),
+         [](const std::string& p) {
+             return onDisk(p).modified == 1500000000 && onDisk(p).modifiedNs == 123456789;
+         }},
+        {"accessed", EditableField::accessed, FieldValue(Date{1400000000, 5}),
+         [](const std::string& p) { return onDisk(p).accessed == 1400000000 && onDisk(p).accessedNs == 5; }},
+        {"type code", EditableField::typeCode, FieldValue("TEXT"s),
+         [](const std::string& p) {
+             return FileSystems::default_().finderAttributes(Path(p))->typeCode() == "TEXT";
+         }},
+        {"creator code", EditableField::creatorCode, FieldValue("ttxt"s),
+         [](const std::string& p) {
+             return FileSystems::default_().finderAttributes(Path(p))->creatorCode() == "ttxt";
+         }},
+        {"tags", EditableField::tags, FieldValue(FinderTagSet{FinderTag("Red", Color("#F15B5B", "Red"))}),
+         [](const std::string& p) { return onDisk(p).xdgTags == "Red" && onDisk(p).userTags.has_value(); }},
+        {"owner's access", EditableField::ownerPermissions, FieldValue(FilePermissions(0400)),
+         [](const std::string& p) { return (onDisk(p).mode & 0600) == 0400; }},
+        {"group's access", EditableField::groupPermissions, FieldValue(FilePermissions(0060)),
+         [](const std::string& p) { return (onDisk(p).mode & 0060) == 0060; }},
+        {"everyone's access", EditableField::globalPermissions, FieldValue(FilePermissions(0006)),
+         [](const std::string& p) { return (onDisk(p).mode & 0006) == 0006; }},
+        {"owner", EditableField::owner, FieldValue(otherUser),
+         [](const std::string& p) { return onDisk(p).uid == 65534; }, true},
+        {"group", EditableField::group, FieldValue(otherGroup),
+         [](const std::string& p) { return onDisk(p).gid == 65534; }, true},
+    };
+}
+
+} // namespace
+
+TEST_F(ApplyTest, EveryKindOfEditIsOnDiskAfterApplyAloneAndTogether) {
+    if (!needsXattrs()) {
+        return;
+    }
+    const bool root = ::geteuid() == 0;
+    const auto cases = everyKindOfEdit();
+    for (const auto& edited : cases) {
+        SCOPED_TRACE(edited.what);
+        if (edited.rootOnly && !root) {
+            continue;
+        }
+        const Path item = file(std::string("alone ") + edited.what);
+        show(item);
+        edit(edited.field, edited.value);
+        ASSERT_EQ(store->state().changes.size(), 1u);
+        apply();
+        EXPECT_TRUE(store->state().changes.empty());
+        EXPECT_TRUE(errors.empty());
+        EXPECT_TRUE(edited.written(item.path()));
+    }
+    EXPECT_TRUE(services.alerts->shown().empty());
+
+    // All of them at once, with a new name: each is on the renamed item.
+    const Path item = file("together");
+    show(item);
+    for (const auto& edited : cases) {
+        if (!edited.rootOnly || root) {
+            edit(edited.field, edited.value);
+        }
+    }
+    edit(EditableField::name, FieldValue("renamed"s));
+    apply();
+    const std::string renamed = environment.path("renamed");
+    EXPECT_EQ(store->state().paths, std::vector<Path>{Path(renamed)});
+    EXPECT_TRUE(store->state().changes.empty());
+    EXPECT_FALSE(onDisk(item.path()).exists);
+    for (const auto& edited : cases) {
+        if (!edited.rootOnly || root) {
+            EXPECT_TRUE(edited.written(renamed)) << edited.what;
+        }
+    }
+    // The three access edits together: owner read only, group read and write, everyone read and write.
+    EXPECT_EQ(onDisk(renamed).mode & 0777, 0466);
+    EXPECT_TRUE(services.alerts->shown().empty());
+}
+
+TEST_F(ApplyTest, AFailedWriteLeavesNothingItWroteKeepsTheEditsAndSaysWhy) {
+    if (!needsXattrs()) {
+        return;
+    }
+    RefusingFileSystem refusing;
+    struct FailureCase {
+        const char* what;
+        // The edit that fails; none where the new name is taken.
+        std::optional<std::pair<EditableField, PendingValue>> failing;
+        std::set<std::string> refused;
+        int code;
+    };
+    using Edit = std::pair<EditableField, PendingValue>;
+    const std::vector<FailureCase> cases = {
+        {"a custom icon",
+         Edit{EditableField::icon, FieldValue(IconName{"x", "", IconFallback::file})},
+         {},
+         EOPNOTSUPP},
+        {"no access date", Edit{EditableField::accessed, PendingValue()}, {}, EINVAL},
+        {"a new creation date", Edit{EditableField::created, FieldValue(Date{86400, 0})}, {}, EOPNOTSUPP},
+        {"an account that does not exist",
+         Edit{EditableField::owner, FieldValue("no-such-account"s)},
+         {},
+         EINVAL},
+        {"an owner the system refuses", Edit{EditableField::owner, FieldValue("root"s)}, {"posix"}, EPERM},
+        {"a lock the system refuses, after the rename",
+         Edit{EditableField::fileLocked, FieldValue(true)},
+         {"lock"},
+         EPERM},
+        {"a name that is taken", std::nullopt, {}, EEXIST},
+    };
+    for (const auto& failure : cases) {
+        SCOPED_TRACE(failure.what);
+        refusing.refused = failure.refused;
+        const Path item = file(std::string("item ") + failure.what, refusing);
+        const OnDisk before = onDisk(item.path());
+        show(item);
+        // Edits of every writer besides the failing one, so that there is something to put back.
+        edit(EditableField::modified, FieldValue(Date{1500000000, 0}));
+        edit(EditableField::invisible, FieldValue(true));
+        edit(EditableField::nameLocked, FieldValue(true));
+        edit(EditableField::typeCode, FieldValue("TEXT"s));
+        edit(EditableField::tags, FieldValue(FinderTagSet{FinderTag("Red", Color("#F15B5B", "Red"))}));
+        edit(EditableField::groupPermissions, FieldValue(FilePermissions(0)));
+        edit(EditableField::name, FieldValue("taken"s));
+        if (failure.failing) {
+            edit(failure.failing->first, failure.failing->second);
+        } else {
+            writeFile(environment.path("taken"), "keep");
+        }
+        const PendingChanges pending = store->state().changes;
+        const std::size_t alertsBefore = services.alerts->shown().size();
+        apply();
+
+        EXPECT_EQ(onDisk(item.path()), before);
+        if (failure.failing) {
+            EXPECT_FALSE(onDisk(environment.path("taken")).exists);
+        } else {
+            EXPECT_EQ(readFile(environment.path("taken")), "keep");
+            ::unlink(environment.path("taken").c_str());
+        }
+        EXPECT_EQ(store->state().changes, pending);
+        EXPECT_EQ(store->state().paths, std::vector<Path>{item});
+        ASSERT_FALSE(errors.empty());
+        EXPECT_TRUE(errors.back().starts_with("failed to apply changes. patah=" + item.path()))
+            << errors.back();
+        ASSERT_EQ(services.alerts->shown().size(), alertsBefore + 1);
+        const Alert& alert = services.alerts->shown().back().alert;
+        EXPECT_TRUE(alert.message.contains(item.displayName())) << alert.message.toStdString();
+        // The alert gives the error's own text, the one the log line names.
+        EXPECT_FALSE(alert.informativeText.isEmpty());
+        EXPECT_TRUE(errors.back().ends_with(" err=" + alert.informativeText.toStdString() + " (posix " +
+                                            std::to_string(failure.code) + ")"))
+            << errors.back();
+        EXPECT_EQ(alert.window, parent.get());
+    }
+}
+
+TEST_F(ApplyTest, AnItemIsUnlockedBeforeItsOtherEditsAndLockedAfterThem) {
+    if (!needsXattrs()) {
+        return;
+    }
+    if (!canLock()) {
+        GTEST_SKIP() << "the immutable flag cannot be set here (no capability or no support)";
+    }
+    const std::string renamed = environment.path("locked");
+    Unlocker unlocker{{renamed}};
+    const Path item = file("to lock");
+    show(item);
+    edit(EditableField::fileLocked, FieldValue(true));
+    edit(EditableField::modified, FieldValue(Date{1500000000, 0}));
+    edit(EditableField::typeCode, FieldValue("TEXT"s));
+    edit(EditableField::name, FieldValue("locked"s));
+    apply();
+    EXPECT_TRUE(store->state().changes.empty());
+    EXPECT_TRUE(onDisk(renamed).immutable);
+    EXPECT_EQ(onDisk(renamed).modified, 1500000000);
+    EXPECT_TRUE(FileSystems::default_().finderAttributes(Path(renamed))->isLocked());
+
+    // A locked item refuses other edits while it stays locked; unlocking with them writes them all.
+    edit(EditableField::modified, FieldValue(Date{1400000000, 0}));
+    apply();
+    EXPECT_EQ(store->state().changes.size(), 1u);
+    EXPECT_EQ(onDisk(renamed).modified, 1500000000);
+    EXPECT_TRUE(onDisk(renamed).immutable);
+    edit(EditableField::fileLocked, FieldValue(false));
+    edit(EditableField::typeCode, PendingValue());
+    apply();
+    EXPECT_TRUE(store->state().changes.empty());
+    EXPECT_FALSE(onDisk(renamed).immutable);
+    EXPECT_EQ(onDisk(renamed).modified, 1400000000);
+    EXPECT_EQ(FileSystems::default_().finderAttributes(Path(renamed))->typeCode(), std::nullopt);
+}
+
+TEST_F(ApplyTest, RenamingAFolderReadsNoFolderSize) {
+    // A walk reads every folder inside: the access time of a folder read long ago moves on. Where the
+    // file system keeps no access times this cannot be seen.
+    const std::string outer = environment.makeFolder("outer");
+    const std::string inner = environment.makeFolder("outer/inner");
+    environment.makeFile("outer/inner/file", "x");
+    const auto readLongAgo = [&] {
+        const timespec times[2] = {{1000000000, 0}, {UTIME_OMIT, UTIME_OMIT}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, inner.c_str(), times, 0), 0);
+    };
+    readLongAgo();
+    (void)FileSystems::default_().basicAttributes(Path(outer))->totalSize();
+    if (onDisk(inner).accessed == 1000000000) {
+        GTEST_SKIP() << "the file system does not note when a folder is read";
+    }
+    readLongAgo();
+    show(Path(outer + "/"));
+    edit(EditableField::name, FieldValue("moved"s));
+    edit(EditableField::modified, FieldValue(Date{1500000000, 0}));
+    apply();
+    EXPECT_TRUE(store->state().changes.empty());
+    EXPECT_EQ(onDisk(environment.path("moved/inner")).accessed, 1000000000);
+}
