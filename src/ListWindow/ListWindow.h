@@ -57,6 +57,11 @@ public:
         explicit ItemsRenamed(std::map<Path, Path> c) : changes(std::move(c)) {}
         std::map<Path, Path> changes;
     };
+    // The rows of these items, top-level and entries, are read again from disk.
+    struct ItemsRefreshed : StoreEvent {
+        explicit ItemsRefreshed(std::vector<Path> paths) : items(std::move(paths)) {}
+        std::vector<Path> items;
+    };
     struct ListWindowSelectionChangedEvent : StoreEvent {};
     struct LoadedDataInvalidated : StoreEvent {};
 
@@ -133,6 +138,9 @@ public:
     void clearCreatorField();
     void clearTypeField();
     void renameSelectedItems(const QAction* sender);
+    // The context menu's own items.
+    void copySelectedNames();
+    void refreshSelectedItems();
 
 protected:
     friend class WindowController;
@@ -145,6 +153,8 @@ protected:
 
 private:
     void outlineViewSelectionDidChange();
+    void updateTitle();
+    void fitDateColumns();
     void keyDown(QKeyEvent* event);
     void fillSelection(const PathListItem& row);
     void forgetDetailsRow();

@@ -102,11 +102,12 @@ TEST_F(ListWindowTest, TheTitleCountsVisibleRowsAndAFolderShowsADashAndATriangle
     EXPECT_TRUE(rows.hasChildren(rows.index(1, 0)));
     EXPECT_EQ(rows.rowCount(rows.index(1, 0)), 0);
 
+    // The title follows expansions as the entries arrive, without waiting for another event.
     window->outlineView()->expand(rows.index(0, 0));
-    EXPECT_EQ(window->window()->windowTitle(), "Items: 2"); // until the next redraw
-    window->core->dispatchEvent<ListWindow::LoadedDataInvalidated>();
     settle();
     EXPECT_EQ(window->window()->windowTitle(), "Items: 5");
+    window->outlineView()->collapse(rows.index(0, 0));
+    EXPECT_EQ(window->window()->windowTitle(), "Items: 2");
 }
 
 TEST_F(ListWindowTest, AFolderShowsCalculatingThenItsSizeAndGroupedCounts) {

@@ -130,15 +130,20 @@ TEST_F(ListWindowTest, RowChangesHandedOverOutOfOrderStillFollowTheOrderOfTheirE
     const ListWindowState state = window->core->state();
     std::filesystem::rename(environment.path("a"), environment.path("a2"));
     file("a");
+    // The store runs a fold's effects while its event lives.
+    const ListWindow::ItemsAddedEvent add({a});
+    const ItemsMoved move(std::map<Path, Path>{{a, Path(environment.path("a2"))}});
+    const ListWindow::ItemsRemovedEvent remove({b});
     Effects addEffects, moveEffects, removeEffects;
-    const ListWindowState added = state.handle(ListWindow::ItemsAddedEvent({a}), addEffects);
-    const ListWindowState moved =
-        added.handle(ItemsMoved(std::map<Path, Path>{{a, Path(environment.path("a2"))}}), moveEffects);
-    moved.handle(ListWindow::ItemsRemovedEvent({b}), removeEffects);
+    const ListWindowState added = state.handle(add, addEffects);
+    const ListWindowState moved = added.handle(move, moveEffects);
+    moved.handle(remove, removeEffects);
     removeEffects.runAll();
     moveEffects.runAll();
+    settle();
     EXPECT_THAT(rowNames(*window), ElementsAre("b"));
     addEffects.runAll();
+    settle();
     EXPECT_THAT(rowNames(*window), ElementsAre("a2"));
     EXPECT_EQ(model(*window).items().front()->source.description(), environment.path("a2"));
 }
