@@ -306,22 +306,6 @@ void ListWindowDataSource2::appendItems(const Rows& rows) {
     Q_EMIT rowsChanged();
 }
 
-void ListWindowDataSource2::removeItems(const std::vector<Path>& paths) {
-    // Each row is looked up once, and neighbouring rows go in one step.
-    std::unordered_set<std::string_view> named;
-    for (const auto& p : paths) {
-        named.insert(p.withoutFinalSeparator());
-    }
-    RowChange change;
-    change.map = [&named](const PathListItem& row) -> std::optional<std::shared_ptr<PathListItem>> {
-        if (named.contains(row.source.withoutFinalSeparator())) {
-            return std::shared_ptr<PathListItem>();
-        }
-        return std::nullopt;
-    };
-    runChange(change);
-}
-
 void ListWindowDataSource2::renumber(Rows& rows, PathListItem* parentRow, std::size_t from) {
     for (std::size_t i = from; i < rows.size(); ++i) {
         rows[i]->parentRow = parentRow;

@@ -72,11 +72,8 @@ public:
     // Whether every change handed over so far has run; rows still being built count as not done.
     bool isSettled() const { return m_pending.empty() && m_loads.empty(); }
 
+    // The top-level rows in the order shown. Each change of the rows ends with rowsChanged().
     const Rows& items() const { return m_items; }
-    // Each change of the rows ends with rowsChanged().
-    void appendItems(const Rows& rows);
-    // Drops every top-level row whose item is one of `paths` (a folder with or without its final "/").
-    void removeItems(const std::vector<Path>& paths);
 
     void setColumns(const QStringList& identifiers, const QStringList& titles, const QStringList& sortKeys);
     QString columnIdentifier(int column) const { return m_identifiers.value(column); }
@@ -142,6 +139,7 @@ private:
     // Shows what has arrived of the rows being appended; true once all are shown. Long lists are shown
     // at a pace that leaves the main thread free between steps.
     bool showArrived(Pending& pending);
+    void appendItems(const Rows& rows);
     void runChange(const RowChange& change);
     void mapRows(const QModelIndex& parentIndex, PathListItem* parentRow, Rows& rows,
                  const RowChange& change);

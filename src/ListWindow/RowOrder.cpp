@@ -1,6 +1,8 @@
 // Sorting list rows: collation keys made once per row, in parallel, then one stable sort.
 #include "ListWindow/RowOrder.h"
 
+#include "ListWindow/RowJob.h"
+
 #include <QThreadPool>
 
 #include <unicode/coll.h>
@@ -36,9 +38,9 @@ bool isText(Key key) {
     return key == Key::name || key == Key::fullPath;
 }
 
-// Runs work(begin, end) over [0, count) in chunks on the shared pool, the calling thread taking chunks
-// too, and returns once every chunk is done. A helper that starts late finds nothing left and only
-// touches the shared counters.
+// Runs work(begin, end) over [0, count) in chunks on the row workers, ahead of rows waiting to be built,
+// the calling thread taking chunks too; returns once every chunk is done. A helper that starts late finds
+// nothing left and only touches the shared counters.
 void parallelChunks(std::size_t count, std::size_t grain,
                     const std::function<void(std::size_t, std::size_t)>& work) {
     const std::size_t chunks = (count + grain - 1) / grain;
@@ -63,11 +65,11 @@ void parallelChunks(std::size_t count, std::size_t grain,
             }
         }
     };
-    QThreadPool& pool = *QThreadPool::globalInstance();
+    QThreadPool& pool = RowJob::pool();
     const std::size_t helpers =
         std::min<std::size_t>(std::size_t(std::max(1, pool.maxThreadCount())), chunks - 1);
     for (std::size_t i = 0; i < helpers; ++i) {
-        pool.start(run);
+        pool.start(run, 2);
     }
     run();
     std::unique_lock lock(shared->mutex);
