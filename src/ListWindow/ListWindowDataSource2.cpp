@@ -32,12 +32,6 @@ constexpr std::size_t kEntryBatch = 128;
 // the outline a pass over every row.
 constexpr std::size_t kMostSteps = 64;
 
-QString byteCountText(std::int64_t bytes) {
-    // The one formatter of byte counts, as the details pane shows them too.
-    FileSizeFormatter formatter;
-    formatter.setActualBytesOnly(true);
-    return formatter.string(FileSize{bytes, bytes});
-}
 } // namespace
 
 std::shared_ptr<ListWindowDataSource2> makeListDataSource() {
@@ -503,7 +497,8 @@ const ListWindowDataSource2::CellTexts& ListWindowDataSource2::textsOf(const Pat
     CellTexts texts;
     texts.created = row.creationDate ? row.creationDate->string() : QString();
     texts.modified = row.lastModifiedDate.string();
-    texts.size = row.byteCount == -1 ? QStringLiteral("\u2014") : byteCountText(row.byteCount);
+    // Grouped by the same formatter as the byte counts of the details pane.
+    texts.size = row.byteCount == -1 ? QStringLiteral("\u2014") : groupedByteCount(row.byteCount);
     texts.location = QString::fromStdString(row.fullPath());
     return m_texts.emplace(&row, std::move(texts)).first->second;
 }

@@ -193,7 +193,7 @@ TEST_F(ListContextMenuTest, TheItemsWithABehaviourActAndTheOthersStayDisabled) {
     settle();
     EXPECT_THAT(rowNames(*window), ElementsAre("a.txt", "c"));
     EXPECT_EQ(model(*window).data(model(*window).index(0, model(*window).columnNamed("size"))).toString(),
-              "4 bytes");
+              "4");
 
     // Open, Remove from List and Rename reach their commands.
     select(*window, {0});

@@ -228,8 +228,8 @@ TEST_F(ListWindowTest, ByteCountsReadTheSameInTheColumnAndTheDetailsPaneAndDates
     select(*window, {0});
     auto& rows = model(*window);
     const QString column = rows.data(rows.index(0, rows.columnNamed("size"))).toString();
-    EXPECT_EQ(column, "6,216 bytes");
-    EXPECT_EQ(window->selectedItemSize()->text(), column);
+    EXPECT_EQ(column, "6,216");
+    EXPECT_EQ(window->selectedItemSize()->text(), column + " bytes");
 
     auto* outline = window->outlineView();
     for (const char* name : {"created_timestamp", "modified_timestamp"}) {

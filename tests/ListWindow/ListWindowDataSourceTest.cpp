@@ -35,7 +35,7 @@ TEST_F(ListWindowTest, ColumnsShowNameDatesSizeAndLocation) {
     auto& rows = model(*window);
     EXPECT_EQ(rows.columnCount(), 6);
     EXPECT_EQ(cell(rows, 0, "name"), "a.txt");
-    EXPECT_EQ(cell(rows, 0, "size"), "5 bytes");
+    EXPECT_EQ(cell(rows, 0, "size"), "5");
     const auto volume = FileSystems::default_().volumeName(a);
     ASSERT_TRUE(volume);
     EXPECT_EQ(cell(rows, 0, "item_location").toStdString(), *volume + environment.path("sub"));
@@ -81,7 +81,7 @@ TEST_F(ListWindowTest, AFoldersEntriesAreBuiltFromOneListingWhenItIsExpanded) {
         EXPECT_EQ(rows.parent(rows.index(i, 0, parent)), parent);
     }
     ASSERT_EQ(byName.size(), 3);
-    EXPECT_EQ(cell(rows, byName["a"], "size", parent), "2 bytes");
+    EXPECT_EQ(cell(rows, byName["a"], "size", parent), "2");
     EXPECT_TRUE(rows.hasChildren(rows.index(byName["sub"], 0, parent)));
     // A folder's entry is named as the listing names it, with its final "/".
     EXPECT_EQ(rows.item(rows.index(byName["sub"], 0, parent))->source.path(), environment.path("top/sub/"));
