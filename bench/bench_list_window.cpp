@@ -33,6 +33,7 @@
 #include <fstream>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -154,14 +155,23 @@ std::pair<pid_t, int> spawnReading(const std::vector<std::string>& args) {
     return {pid, out[0]};
 }
 
-// Runs a program with its standard error discarded; gives its exit status and the wall time it took.
-std::pair<int, double> run(const std::vector<std::string>& args, bool quiet = false) {
+// Everything a pipe gives until it closes; the pipe is closed then.
+std::string readAll(int fd) {
+    std::string answer;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) {
+        answer.append(buffer, std::size_t(got));
+    }
+    ::close(fd);
+    return answer;
+}
+
+// Runs a program with its output discarded; gives the wall time it took.
+double timeRun(const std::vector<std::string>& args) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (quiet) {
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    }
     std::vector<char*> argv;
     for (const auto& a : args) {
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -169,12 +179,12 @@ std::pair<int, double> run(const std::vector<std::string>& args, bool quiet = fa
     argv.push_back(nullptr);
     const auto start = Clock::now();
     pid_t pid = 0;
-    int status = -1;
     if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
         ::waitpid(pid, &status, 0);
     }
     posix_spawn_file_actions_destroy(&actions);
-    return {status, secondsSince(start)};
+    return secondsSince(start);
 }
 
 // The application as it runs, in a sandbox of its own: home and XDG folders under the scratch folder,
@@ -407,17 +417,37 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     int failures = 0;
-    const auto child = [&](std::vector<std::string> args) {
-        std::fflush(stdout);
-        const auto [status, seconds] = run(args);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            std::printf("child %s failed (status %d)\n", args[1].c_str(), status);
-            ++failures;
+    // A fill, then its peer: one lstat of every listed path, in one thread, on the same warm tree.
+    const auto fillAgainstPeer = [&](const std::string& name, const fs::path& list, bool sorts) {
+        std::vector<std::string> args{self, "--child-fill", (scratch / name).string(), list.string()};
+        if (sorts) {
+            args.push_back("sorts");
         }
-        return seconds;
+        const auto [pid, out] = spawnReading(args);
+        const std::string answer = readAll(out);
+        int status = -1;
+        ::waitpid(pid, &status, 0);
+        std::fputs(answer.c_str(), stdout);
+        const auto at = answer.find("shown in ");
+        const double ours = at == std::string::npos ? 0 : std::atof(answer.c_str() + at + 9);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || ours <= 0) {
+            std::printf("fill of %s failed (status %d)\n", list.filename().c_str(), status);
+            ++failures;
+            return;
+        }
+        std::ifstream in(list);
+        std::size_t count = 0;
+        const auto start = Clock::now();
+        for (std::string line; std::getline(in, line); ++count) {
+            struct stat st {};
+            ::lstat(line.c_str(), &st);
+        }
+        const double peer = secondsSince(start);
+        std::printf("fill: %zu rows shown in %.3f s; lstat of each path %.3f s; ratio ours/peer %.2f\n",
+                    count, ours, peer, ours / peer);
     };
-    child({self, "--child-fill", (scratch / "s1").string(), (scratch / "100k.txt").string(), "sorts"});
-    child({self, "--child-fill", (scratch / "s2").string(), (scratch / "1m.txt").string()});
+    fillAgainstPeer("s1", scratch / "100k.txt", true);
+    fillAgainstPeer("s2", scratch / "1m.txt", false);
 
     // Quit while a million rows fill: the child says when it is filling, then gets SIGTERM.
     {
@@ -441,12 +471,7 @@ int main(int argc, char** argv) {
     {
         const std::string folder = (scratch / "flat" / "d0").string();
         const auto [pid, out] = spawnReading({self, "--child-expand", (scratch / "s4").string(), folder});
-        std::string answer;
-        char buffer[256];
-        for (ssize_t got; (got = ::read(out, buffer, sizeof buffer)) > 0;) {
-            answer.append(buffer, std::size_t(got));
-        }
-        ::close(out);
+        const std::string answer = readAll(out);
         int status = -1;
         ::waitpid(pid, &status, 0);
         double ours = 0;
@@ -454,7 +479,7 @@ int main(int argc, char** argv) {
         std::sscanf(answer.c_str(), "%lf %zu", &ours, &entries);
         double peer = 1e9;
         for (int round = 0; round < 5; ++round) {
-            peer = std::min(peer, run({"ls", "-f", folder}, true).second);
+            peer = std::min(peer, timeRun({"ls", "-f", folder}));
         }
         std::printf(
             "expand: a folder of %zu entries shown in %.4f s; ls -f of it %.4f s; ratio ours/peer %.2f\n",
