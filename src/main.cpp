@@ -16,6 +16,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Vantrel");
     QApplication::setWindowIcon(QIcon(":/VantrelIcon.png"));
+    // Names the installed desktop entry, so that the desktop shows its icon and name for our windows.
+    QGuiApplication::setDesktopFileName("org.vantrel.Vantrel");
     // Linux has no menu bar outside windows, so closing the last window ends the application.
     QApplication::setQuitOnLastWindowClosed(true);
     MainMenu::install();

@@ -54,11 +54,12 @@ void AppDelegate::configureLogging() {
         failed(support.error());
         return;
     }
-    const std::string logs = *support + "/" + Platform::bundleIdentifier() + "/logs";
+    const std::string own = *support + "/" + Platform::bundleIdentifier();
+    const std::string logs = own + "/logs";
     const Log::FileLog full{logs + "/full", Severity::debug, 3, "Vantrel"};
     const Log::FileLog error{logs + "/error", Severity::error, 14, "Vantrel"};
     for (const auto* folder : {&full.folder, &error.folder}) {
-        if (auto made = Platform::createPrivateFolders(*folder); !made) {
+        if (auto made = Platform::createPrivateFolders(*folder, own); !made) {
             failed(made.error());
             return;
         }

@@ -12,13 +12,16 @@
 #include "Platform/Desktop/Alerts.h"
 #include "Platform/Desktop/Desktop.h"
 #include "Platform/Log.h"
+#include "Platform/PathText.h"
 #include "Platform/Threads.h"
 #include "Platform/Trash.h"
 #include "Utilities/FileSystem.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 
 #include <atomic>
+#include <cerrno>
 #include <map>
 
 namespace {
@@ -81,6 +84,41 @@ std::vector<std::pair<Path, Path>> pairsFor(const std::vector<Path>& items, cons
 bool overItself(const std::pair<Path, Path>& pair) {
     return pair.first.isSameItem(pair.second);
 }
+
+// The items a copy or a move left where they were, each with the reason as a person reads it.
+class LeftBehind {
+public:
+    LeftBehind(const char* message, const char* intoItself) : m_message(message), m_intoItself(intoItself) {}
+
+    void add(const Path& source, const Path& destination, const Error& error) {
+        QString reason;
+        if (Platform::isAtOrBelow(destination.withoutFinalSeparator(), source.withoutFinalSeparator())) {
+            reason = localized(m_intoItself);
+        } else if (error.domain == "posix" && error.code == EEXIST) {
+            reason = localized("an item of the same name is already there");
+        } else {
+            reason = QString::fromStdString(error.text);
+        }
+        m_lines << source.displayName() + ": " + reason;
+    }
+
+    // One alert for the whole request, when anything was left behind.
+    void tell(const Path& folder) const {
+        if (m_lines.isEmpty()) {
+            return;
+        }
+        const Alert alert{Alert::Style::warning,
+                          localized(m_message) + " \"" + folder.displayName() + "\"",
+                          m_lines.join('\n'),
+                          {}};
+        Threads::onMain([alert] { Alerts::shared()->show(alert, {}); });
+    }
+
+private:
+    const char* m_message;
+    const char* m_intoItself;
+    QStringList m_lines;
+};
 
 struct OpenFileInfo {
     Paths paths;
@@ -149,16 +187,19 @@ struct OpenList {
 struct CopyItems {
     Paths items;
 
-    static void copyAll(const std::vector<std::pair<Path, Path>>& pairs) {
+    static void copyAll(const std::vector<std::pair<Path, Path>>& pairs, const Path& folder) {
+        LeftBehind leftBehind("Some items were not copied to", "a folder cannot be copied into itself");
         for (const auto& [source, destination] : pairs) {
             if (quitting()) {
-                return;
+                break;
             }
             if (auto error = source.fileSystem().copy(source, destination)) {
                 logError("failed to copy file. source={} destination={} error={}", source, destination,
                          *error);
+                leftBehind.add(source, destination, *error);
             }
         }
+        leftBehind.tell(folder);
     }
 
     void run(const StoreState& state, AnyStore&) const {
@@ -171,22 +212,22 @@ struct CopyItems {
         Dialogs::chooseDirectory([items = *resolved](Path folder) {
             const auto pairs = pairsFor(items, folder);
             if (std::ranges::none_of(pairs, overItself)) {
-                copyAll(pairs);
+                copyAll(pairs, folder);
                 return;
             }
             std::vector<std::pair<Path, Path>> others;
             std::ranges::copy_if(pairs, std::back_inserter(others),
                                  [](const auto& p) { return !overItself(p); });
-            Threads::onMain([others] {
+            Threads::onMain([others, folder] {
                 const Alert alert{
                     Alert::Style::warning,
                     localized("At least one of the items copied would be copying over itself."),
                     localized("You can skip those items and continue copying the rest, or cancel "
                               "copying all items."),
                     {localized("Continue Copying"), localized("Cancel")}};
-                Alerts::shared()->show(alert, [others](int button) {
+                Alerts::shared()->show(alert, [others, folder](int button) {
                     if (button == 0) {
-                        Threads::runInBackground([others] { copyAll(others); });
+                        Threads::runInBackground([others, folder] { copyAll(others, folder); });
                     }
                 });
             });
@@ -217,6 +258,7 @@ struct MoveItems {
                 return;
             }
             std::map<Path, Path> moved;
+            LeftBehind leftBehind("Some items were not moved to", "a folder cannot be moved into itself");
             for (const auto& [source, destination] : pairs) {
                 if (quitting()) {
                     break;
@@ -226,11 +268,13 @@ struct MoveItems {
                 } else {
                     logError("failed to copy file. source={} destination={} error={}", source, destination,
                              result.error());
+                    leftBehind.add(source, destination, result.error());
                 }
             }
             if (!moved.empty()) {
                 target->dispatchEvent<ItemsMoved>(std::move(moved));
             }
+            leftBehind.tell(folder);
         });
     }
 };

@@ -10,7 +10,7 @@ void installMainMenu(QMainWindow* window) {
     const struct {
         const char* objectName;
         const char* title;
-    } menus[] = {{"fileMenu", "File"}, {"listMenu", "List"}, {"findMenu", "Find"}};
+    } menus[] = {{"fileMenu", "&File"}, {"listMenu", "&List"}, {"findMenu", "F&ind"}};
     for (const auto& m : menus) {
         auto* menu = bar->addMenu(QString::fromUtf8(m.title));
         menu->setObjectName(QString::fromUtf8(m.objectName));

@@ -25,6 +25,14 @@ WindowController::~WindowController() {
     }
 }
 
+void WindowController::release(WindowController* controller) {
+    if (!QCoreApplication::closingDown() && QCoreApplication::instance()) {
+        controller->deleteLater();
+    } else if (controller->thread() == QThread::currentThread()) {
+        delete controller;
+    }
+}
+
 std::string WindowController::className() const {
     const std::string name = metaObject()->className();
     const auto colon = name.rfind("::");

@@ -19,7 +19,7 @@ class WindowController : public QObject, public std::enable_shared_from_this<Win
 public:
     template <typename T, typename... A> static std::shared_ptr<T> create(A&&... args) {
         static_assert(std::is_base_of_v<WindowController, T>);
-        return std::shared_ptr<T>(new T(std::forward<A>(args)...), [](T* c) { c->deleteLater(); });
+        return std::shared_ptr<T>(new T(std::forward<A>(args)...), [](T* c) { release(c); });
     }
 
     ~WindowController() override;
@@ -51,6 +51,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The deleter of create()'s pointers: deleteLater() while the application runs. Once it is going down
+    // no event will ever run it, and the last pointer may be let go while Qt deletes the events still
+    // queued (a queued call holding a controller), when posting another would wait on Qt's own lock for
+    // ever: the controller is deleted there and then on the main thread, and left alone on any other.
+    static void release(WindowController* controller);
     void showOnMain();
     void loadWindow();
     void handleClose();

@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QStandardItemModel>
 
@@ -136,6 +137,9 @@ QWidget* FindWindow::makeWindow() {
                                     ui.packageRequirementEnabledCheckbox, ui.packageRequirementPopup, window);
 
     connect(ui.searchButton, &QAbstractButton::clicked, this, &FindWindow::doSearching);
+    // A main window has no default button of its own: Return in a criteria field is what Search is.
+    connect(ui.nameValueTextField, &QLineEdit::returnPressed, this, &FindWindow::doSearching);
+    connect(ui.extensionValueField, &QLineEdit::returnPressed, this, &FindWindow::doSearching);
     connect(ui.searchLocationGroup, &QButtonGroup::idClicked, this, &FindWindow::onSearchLocationChanged);
     connect(ui.resultActionPopup, &QComboBox::activated, this, &FindWindow::changeDestination);
     connect(ui.resultCountPopup, &QComboBox::activated, this, &FindWindow::resultSetSizeUpdated);
@@ -208,6 +212,13 @@ void FindWindow::endProgressSheet() {
 }
 
 void FindWindow::doSearching() {
+    // What was typed just now is still waiting for its typing pause; it belongs to this search.
+    if (m_nameRow) {
+        m_nameRow->sendPendingEdit();
+    }
+    if (m_extensionRow) {
+        m_extensionRow->sendPendingEdit();
+    }
     core->dispatch(CommandPtr(std::make_shared<ExecuteSearch>(m_source)));
 }
 
@@ -215,6 +226,8 @@ void FindWindow::onSearchLocationChanged() {
     SearchLocation location;
     switch (m_searchLocationGroup->checkedId()) {
     case 3:
+        // The segment stands for no location: the control goes back to the one in force.
+        showLocation(core->state().location);
         return;
     case 1:
         location.value = SearchLocation::Root{};
@@ -227,6 +240,20 @@ void FindWindow::onSearchLocationChanged() {
         break;
     }
     core->dispatchEvent<SearchLocationUpdated>(std::move(location));
+}
+
+void FindWindow::showLocation(const SearchLocation& location) {
+    int segment = -1;
+    if (location.is<SearchLocation::Local>()) {
+        segment = 0;
+    } else if (location.is<SearchLocation::Root>()) {
+        segment = 1;
+    } else if (location.is<SearchLocation::Home>()) {
+        segment = 2;
+    }
+    if (auto* button = m_searchLocationGroup ? m_searchLocationGroup->button(segment) : nullptr) {
+        button->setChecked(true);
+    }
 }
 
 void FindWindow::changeDestination() {

@@ -72,6 +72,8 @@ protected:
 
 private:
     void endProgressSheet();
+    // Checks the location control's segment for `location`; none for a location it has no segment for.
+    void showLocation(const SearchLocation& location);
 
     const CatalogueSourceFactory m_source;
     QPointer<QAbstractButton> m_searchButton;

@@ -11,15 +11,18 @@
 #include "Platform/Desktop/IconImages.h"
 #include "Platform/Log.h"
 #include "Platform/MountedVolumes.h"
+#include "Platform/Threads.h"
 #include "Utilities/FileSystem.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QIcon>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QStyle>
 
 #include <algorithm>
+#include <unistd.h>
 
 namespace {
 
@@ -28,29 +31,88 @@ QIcon themed(const char* name, IconFallback fallback) {
     return QIcon(iconImage(IconName{name, "", fallback}).pixmap(ListMenu::menuIconSize));
 }
 
+// A name from the file system as a menu title: an "&" in it is shown, not taken as a mnemonic.
+QString titleOf(QString name) {
+    return name.replace(u'&', QStringLiteral("&&"));
+}
+
 void sortByTitle(std::vector<QAction*>& entries) {
     std::ranges::stable_sort(entries, [](const QAction* a, const QAction* b) {
-        return a->text().toLower() < b->text().toLower();
+        return Localizable::plainTitle(a->text()).toLower() < Localizable::plainTitle(b->text()).toLower();
     });
 }
 
-AnyStore* applicationStore() {
+std::shared_ptr<AnyStore> applicationStore() {
     auto* delegate = AppDelegate::shared();
-    return delegate ? delegate->reactor.get() : nullptr;
+    return delegate ? delegate->reactor : nullptr;
+}
+
+std::vector<Path> unfiltered(const std::vector<std::string>& folders) {
+    std::vector<Path> out;
+    for (const auto& folder : folders) {
+        out.emplace_back(FileSystems::default_(), folder);
+    }
+    return out;
+}
+
+std::vector<Path> existing(const std::vector<std::string>& folders,
+                           const std::function<bool(const std::string&)>& exists) {
+    std::vector<Path> out;
+    for (const auto& folder : folders) {
+        if (exists(folder)) {
+            out.emplace_back(FileSystems::default_(), folder);
+        }
+    }
+    return out;
+}
+
+// What an entry lists when chosen; this may wait on the disk, so it runs off the main thread.
+std::vector<Path> listFor(const FolderPeekTarget& target) {
+    if (const auto* function = std::get_if<std::function<std::vector<Path>()>>(&target.value)) {
+        return *function ? (*function)() : std::vector<Path>{};
+    }
+    if (const auto* paths = std::get_if<std::vector<Path>>(&target.value)) {
+        return *paths;
+    }
+    const Path& folder = std::get<Path>(target.value);
+    if (!folder.fileSystem().isDirectory(folder)) {
+        return {};
+    }
+    return folder.fileSystem().contentsOf(folder).value_or(std::vector<Path>{});
 }
 
 } // namespace
 
+// What one opening reads once: the mount table and label links, the volumes among them, and the look
+// that keeps out of the mounts that may wait.
+struct ListMenu::Opening {
+    Platform::VolumeNames names;
+    std::vector<Platform::MountEntry> volumes;
+    std::string home;
+    Platform::LocalLook look;
+
+    Opening(const FolderPeekSources& sources, std::string homeFolder)
+        : names(sources.mountInfoFile, sources.labelFolder),
+          volumes(Platform::volumeEntries(names.entries())), home(std::move(homeFolder)),
+          look(names.entries(), home) {}
+
+    std::vector<std::string> mountPoints() const {
+        std::vector<std::string> out;
+        for (const auto& volume : volumes) {
+            out.push_back(volume.mountPoint);
+        }
+        return out;
+    }
+};
+
 FolderPeekSources FolderPeekSources::system() {
     FolderPeekSources s;
-    s.volumes = [] { return Platform::mountedVolumes(); };
-    s.volumeName = [](const std::string& mountPoint) { return Platform::mountedVolumeName(mountPoint); };
     s.home = [] { return Platform::homeFolder(); };
     s.loginName = [] { return Platform::loginName(); };
-    s.folders = [] { return Platform::searchPathFolders(Platform::SearchPathEnvironment::current()); };
-    s.usableTrashFolders = [](const std::vector<std::string>& candidates) {
-        return Platform::usableTrashFolders(candidates, Platform::SearchPathEnvironment::current().uid);
+    s.folders = [](const std::vector<std::string>& volumes) {
+        return Platform::searchPathFolders(Platform::SearchPathEnvironment::current(volumes));
     };
+    s.uid = ::geteuid();
     return s;
 }
 
@@ -67,16 +129,17 @@ ListMenu* ListMenu::attach(QMenu* listMenu, FolderPeekSources sources) {
         }
         return item;
     };
-    add("New List", &ListMenu::newListWindow)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    add("&New List", &ListMenu::newListWindow)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     // Never enabled, not even before the menu first opens.
-    add("Open List...", static_cast<void (ListMenu::*)()>(nullptr))->setEnabled(false);
-    auto* folderPeek = listMenu->addMenu(QStringLiteral("FolderPeek™"));
+    add("&Open List...", static_cast<void (ListMenu::*)()>(nullptr))->setEnabled(false);
+    auto* folderPeek = listMenu->addMenu(QStringLiteral("Folder&Peek™"));
     folderPeek->setObjectName("folderPeekMenu");
+    folderPeek->installEventFilter(lists);
     QObject::connect(folderPeek, &QMenu::aboutToShow, lists,
                      [lists, folderPeek] { lists->menuWillOpen(folderPeek); });
     listMenu->addSeparator();
-    add("Add to List...", &ListMenu::addToFrontWindow);
-    add("Remove from List", &ListMenu::removeFromFrontWindow);
+    add("&Add to List...", &ListMenu::addToFrontWindow);
+    add("&Remove from List", &ListMenu::removeFromFrontWindow);
     QObject::connect(listMenu, &QMenu::aboutToShow, lists, [lists, listMenu] {
         for (QAction* item : listMenu->actions()) {
             item->setEnabled(lists->validateMenuItem(item));
@@ -92,22 +155,18 @@ QAction* ListMenu::entry(QMenu* menu, const QString& title, FolderPeekTarget tar
     return item;
 }
 
-std::vector<Path> ListMenu::unfiltered(const std::vector<std::string>& folders) const {
-    std::vector<Path> out;
-    for (const auto& folder : folders) {
-        out.emplace_back(FileSystems::default_(), folder);
-    }
-    return out;
-}
-
-std::vector<Path> ListMenu::existing(const std::vector<std::string>& folders) const {
-    std::vector<Path> out = unfiltered(folders);
-    std::erase_if(out, [](const Path& p) { return !p.fileSystem().exists(p); });
-    return out;
-}
-
 void ListMenu::menuWillOpen(QMenu* menu) {
     logDebug("recalculating FolderPeek™ menu");
+    removeEntries(menu);
+    Opening opening(m_sources, m_sources.home());
+    addVolumes(menu, opening);
+    menu->addSeparator();
+    addHome(menu, opening);
+    menu->addSeparator();
+    addWellKnownFolders(menu, opening);
+}
+
+void ListMenu::removeEntries(QMenu* menu) {
     for (QAction* old : menu->actions()) {
         menu->removeAction(old);
         if (QMenu* submenu = old->menu(); submenu && submenu->parent() == menu) {
@@ -116,20 +175,22 @@ void ListMenu::menuWillOpen(QMenu* menu) {
             old->deleteLater();
         }
     }
-    const FileSystem& files = FileSystems::default_();
+}
 
-    // Volumes. One whose details cannot be read is left out; the others are still listed.
+// Named from the mount table and the label links alone: no volume is looked into.
+void ListMenu::addVolumes(QMenu* menu, Opening& opening) {
     std::vector<QAction*> volumes;
     const QIcon drive = themed("drive-harddisk", IconFallback::drive);
-    for (const auto& mountPoint : m_sources.volumes()) {
-        if (mountPoint == "/home" || mountPoint == "/net") {
+    for (const auto& volume : opening.volumes) {
+        if (volume.mountPoint == "/home" || volume.mountPoint == "/net") {
             continue;
         }
-        const auto name = m_sources.volumeName(mountPoint);
+        const auto name = opening.names.nameOf(volume);
         if (!name || name->empty()) {
             continue;
         }
-        auto* item = entry(menu, QString::fromUtf8(*name), {Path(files, mountPoint)});
+        auto* item = entry(menu, titleOf(QString::fromUtf8(*name)),
+                           {Path(FileSystems::default_(), volume.mountPoint)});
         item->setIcon(drive);
         volumes.push_back(item);
     }
@@ -137,89 +198,109 @@ void ListMenu::menuWillOpen(QMenu* menu) {
     for (QAction* item : volumes) {
         menu->addAction(item);
     }
-    menu->addSeparator();
+}
 
-    // The home folder, with a submenu of its visible subfolders.
-    const Path home(files, m_sources.home());
-    auto* homeMenu = new QMenu(QString::fromUtf8(m_sources.loginName()), menu);
-    if (files.isDirectory(home)) {
-        if (auto contents = files.contentsOf(home)) {
-            std::vector<QAction*> subfolders;
-            for (const auto& item : *contents) {
-                if (!files.isDirectory(item) || item.name().starts_with('.')) {
-                    continue;
-                }
-                subfolders.push_back(entry(homeMenu, item.displayName(), {item}));
+// The home folder's entry lists the home folder; its submenu starts with the same choice, for the
+// keyboard, then the visible subfolders.
+void ListMenu::addHome(QMenu* menu, const Opening& opening) {
+    const Path home(FileSystems::default_(), opening.home);
+    const QString title = titleOf(QString::fromUtf8(m_sources.loginName()));
+    const QIcon homeIcon = themed("user-home", IconFallback::folder);
+    auto* homeMenu = new QMenu(title, menu);
+    QAction* own = entry(homeMenu, title, {home});
+    own->setIcon(homeIcon);
+    homeMenu->addAction(own);
+    homeMenu->addSeparator();
+    if (const auto contents = opening.look.contents(opening.home)) {
+        std::vector<QAction*> subfolders;
+        for (const auto& item : *contents) {
+            const Path folder(FileSystems::default_(), item.path);
+            if (!item.isFolder || folder.name().starts_with('.')) {
+                continue;
             }
-            sortByTitle(subfolders);
-            for (QAction* item : subfolders) {
-                homeMenu->addAction(item);
-            }
+            subfolders.push_back(entry(homeMenu, titleOf(folder.displayName()), {folder}));
+        }
+        sortByTitle(subfolders);
+        for (QAction* item : subfolders) {
+            homeMenu->addAction(item);
         }
     }
     QAction* homeEntry = homeMenu->menuAction();
-    homeEntry->setIcon(themed("user-home", IconFallback::folder));
+    homeEntry->setIcon(homeIcon);
     homeEntry->setData(QVariant::fromValue(FolderPeekTarget{home}));
+    connect(homeEntry, &QAction::triggered, this, [this, homeEntry] { folderPeekItemSelected(homeEntry); });
     menu->addMenu(homeMenu);
-    menu->addSeparator();
+}
 
-    // The well-known folders.
+void ListMenu::addWellKnownFolders(QMenu* menu, const Opening& opening) {
     const QIcon folder = themed("folder", IconFallback::folder);
-    const Platform::SearchPathFolders f = m_sources.folders();
+    const auto volumes = opening.mountPoints();
+    const Platform::SearchPathFolders f = m_sources.folders(volumes);
     const auto row = [&](const char* title, FolderPeekTarget target, const QIcon& icon) {
         auto* item = entry(menu, QString::fromUtf8(title), std::move(target));
         item->setIcon(icon);
         menu->addAction(item);
     };
+    const auto exists = [&opening](const std::string& path) { return opening.look.exists(path); };
     row("Application Support", {unfiltered(f.applicationSupport)}, folder);
     row("Caches", {unfiltered(f.caches)}, folder);
-    auto folders = m_sources.folders;
-    row("Contextual Menu Items", {std::function<std::vector<Path>()>([this, folders] {
-            return existing(folders().contextualMenuItems);
+    // Worked out when chosen, off the main thread.
+    row("Contextual Menu Items", {std::function<std::vector<Path>()>([folders = m_sources.folders, volumes] {
+            return existing(folders(volumes).contextualMenuItems, [](const std::string& path) {
+                return FileSystems::default_().exists(Path(FileSystems::default_(), path));
+            });
         })},
         folder);
-    row("Fonts", {existing(f.fonts)}, folder);
+    row("Fonts", {existing(f.fonts, exists)}, folder);
     row("Library", {unfiltered(f.library)}, folder);
-    row("Logs", {existing(f.logs)}, folder);
+    row("Logs", {existing(f.logs, exists)}, folder);
     row("Preference Panes", {unfiltered(f.preferencePanes)}, folder);
-    row("Preferences", {existing(f.preferences)}, folder);
+    row("Preferences", {existing(f.preferences, exists)}, folder);
+    // A trash that can be listed gives what it holds, any other itself; trashed links are not followed
+    // beyond what the look allows.
     std::vector<Path> trash;
-    for (const auto& candidate : unfiltered(m_sources.usableTrashFolders(f.trash))) {
-        std::optional<std::vector<Path>> contents;
-        if (files.isDirectory(candidate)) {
-            contents = files.contentsOf(candidate);
-        }
-        if (contents) {
-            trash.insert(trash.end(), contents->begin(), contents->end());
+    for (const auto& candidate : Platform::usableTrashFolders(f.trash, m_sources.uid, opening.look)) {
+        if (const auto contents = opening.look.contents(candidate)) {
+            for (const auto& item : *contents) {
+                trash.emplace_back(FileSystems::default_(), item.path);
+            }
         } else {
-            trash.push_back(candidate);
+            trash.emplace_back(FileSystems::default_(), candidate);
         }
     }
     row("Trash Folders", {trash}, themed("user-trash-full", IconFallback::trash));
     menu->addSeparator();
-    row("Crash Reports", {existing(f.crashReports)}, folder);
+    row("Crash Reports", {existing(f.crashReports, exists)}, folder);
 }
 
 void ListMenu::folderPeekItemSelected(QAction* sender) {
     if (!sender || !sender->data().canConvert<FolderPeekTarget>()) {
         return;
     }
-    const FolderPeekTarget target = sender->data().value<FolderPeekTarget>();
-    std::vector<Path> list;
-    if (const auto* function = std::get_if<std::function<std::vector<Path>()>>(&target.value)) {
-        if (*function) {
-            list = (*function)();
-        }
-    } else if (const auto* paths = std::get_if<std::vector<Path>>(&target.value)) {
-        list = *paths;
-    } else if (const auto* folder = std::get_if<Path>(&target.value)) {
-        if (folder->fileSystem().isDirectory(*folder)) {
-            list = folder->fileSystem().contentsOf(*folder).value_or(std::vector<Path>{});
+    auto store = applicationStore();
+    if (!store) {
+        return;
+    }
+    Threads::runInBackground([target = sender->data().value<FolderPeekTarget>(), store] {
+        store->dispatch(MenuCommand::list(listFor(target)));
+    });
+}
+
+bool ListMenu::eventFilter(QObject* watched, QEvent* event) {
+    auto* menu = qobject_cast<QMenu*>(watched);
+    if (menu && event->type() == QEvent::MouseButtonRelease) {
+        const auto* click = static_cast<QMouseEvent*>(event);
+        QAction* action = menu->actionAt(click->position().toPoint());
+        if (action && action->menu() && action->data().canConvert<FolderPeekTarget>()) {
+            // The whole menu closes, as after any other choice.
+            for (QWidget* open = menu; qobject_cast<QMenu*>(open); open = open->parentWidget()) {
+                open->hide();
+            }
+            action->trigger();
+            return true;
         }
     }
-    if (auto* store = applicationStore()) {
-        store->dispatch(MenuCommand::list(std::move(list)));
-    }
+    return QObject::eventFilter(watched, event);
 }
 
 bool ListMenu::validateMenuItem(const QAction* item) const {
@@ -243,7 +324,7 @@ bool ListMenu::validateMenuItem(const QAction* item) const {
 }
 
 void ListMenu::newListWindow() {
-    if (auto* store = applicationStore()) {
+    if (auto store = applicationStore()) {
         store->dispatch(GlobalCommands::list());
     }
 }

@@ -27,14 +27,15 @@ Q_DECLARE_METATYPE(FolderPeekTarget)
 
 // Where the FolderPeek menu's contents come from; system() is the running system.
 struct FolderPeekSources {
-    // Mount points of the mounted volumes, in the mount table's order.
-    std::function<std::vector<std::string>()> volumes;
-    // A volume's name; nothing when its details cannot be read.
-    std::function<std::optional<std::string>(const std::string& mountPoint)> volumeName;
+    // The mount table and the volume label links, each read once per opening.
+    std::string mountInfoFile = "/proc/self/mountinfo";
+    std::string labelFolder = "/dev/disk/by-label";
     std::function<std::string()> home;
     std::function<std::string()> loginName;
-    std::function<Platform::SearchPathFolders()> folders;
-    std::function<std::vector<std::string>(const std::vector<std::string>&)> usableTrashFolders;
+    // The candidate folders, given the mount points of the volumes mounted at this opening.
+    std::function<Platform::SearchPathFolders(const std::vector<std::string>& volumes)> folders;
+    // The user whose trash folders are listed.
+    unsigned uid = 0;
 
     static FolderPeekSources system();
 };
@@ -51,21 +52,31 @@ public:
     // ListMenu lives as long as the menu.
     static ListMenu* attach(QMenu* listMenu, FolderPeekSources sources = FolderPeekSources::system());
 
-    // Empties the FolderPeek menu and fills it again from the file system.
+    // Empties the FolderPeek menu and fills it again from the file system, without looking into any
+    // mount that may wait on the network.
     void menuWillOpen(QMenu* folderPeekMenu);
     // Whether a List-menu item is enabled.
     bool validateMenuItem(const QAction* item) const;
 
 public Q_SLOTS:
+    // Lists what the entry stands for off the main thread, then opens one list window of it.
     void folderPeekItemSelected(QAction* sender);
     void newListWindow();
     void addToFrontWindow();
     void removeFromFrontWindow();
 
+protected:
+    // A click on the home folder's entry chooses it, although the entry also opens a submenu.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    struct Opening;
+
+    static void removeEntries(QMenu* menu);
+    void addVolumes(QMenu* menu, Opening& opening);
+    void addHome(QMenu* menu, const Opening& opening);
+    void addWellKnownFolders(QMenu* menu, const Opening& opening);
     QAction* entry(QMenu* menu, const QString& title, FolderPeekTarget target);
-    std::vector<Path> existing(const std::vector<std::string>& folders) const;
-    std::vector<Path> unfiltered(const std::vector<std::string>& folders) const;
 
     FolderPeekSources m_sources;
 };

@@ -11,11 +11,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+
+#include <functional>
 
 namespace MainMenu {
 
@@ -27,11 +30,11 @@ void dispatchToApplication(CommandPtr command) {
     }
 }
 
-QAction* addItem(QMenu* menu, const char* key, const QKeySequence& shortcut, void (*action)()) {
+QAction* addItem(QMenu* menu, const char* key, const QKeySequence& shortcut, std::function<void()> action) {
     auto* item = menu->addAction(QString::fromUtf8(key));
     item->setShortcut(shortcut);
     LocalizableMenuItem(item).awakeFromNib();
-    QObject::connect(item, &QAction::triggered, item, [action] { action(); });
+    QObject::connect(item, &QAction::triggered, item, std::move(action));
     return item;
 }
 
@@ -55,6 +58,20 @@ protected:
 
 } // namespace
 
+void closeKeyWindow(QWidget* fallback) {
+    QWidget* key = QApplication::activeWindow();
+    if (!key && fallback) {
+        key = fallback->window();
+    }
+    if (key) {
+        key->close();
+    }
+}
+
+void quitApplication() {
+    QCoreApplication::exit(0);
+}
+
 void showVantrelInfo() {
     dispatchToApplication(MenuCommand::fileInfo());
 }
@@ -71,15 +88,20 @@ void addMainMenuActions(QMenuBar* bar) {
     }
     bar->setProperty("mainMenuActionsAdded", true);
     if (auto* file = mainMenu(bar, "fileMenu")) {
-        addItem(file, "Vantrel Info...", QKeySequence(Qt::CTRL | Qt::Key_I), &showVantrelInfo);
-        addItem(file, "File Manager Info...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I),
+        addItem(file, "Vantrel &Info...", QKeySequence(Qt::CTRL | Qt::Key_I), &showVantrelInfo);
+        addItem(file, "&File Manager Info...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I),
                 &showFinderInfo);
+        // The application menu's items, which Linux keeps in no menu of its own.
+        file->addSeparator();
+        addItem(file, "&Close Window", QKeySequence(Qt::CTRL | Qt::Key_W), [bar] { closeKeyWindow(bar); });
+        addItem(file, "&Quit Vantrel", QKeySequence(Qt::CTRL | Qt::Key_Q), &quitApplication)
+            ->setMenuRole(QAction::QuitRole);
     }
     if (auto* list = mainMenu(bar, "listMenu")) {
         ListMenu::attach(list);
     }
     if (auto* find = mainMenu(bar, "findMenu")) {
-        addItem(find, "Find...", QKeySequence(Qt::CTRL | Qt::Key_F), &openOrFocusOnFindWindow);
+        addItem(find, "&Find...", QKeySequence(Qt::CTRL | Qt::Key_F), &openOrFocusOnFindWindow);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <grp.h>
 #include <memory>
 #include <pwd.h>
@@ -19,8 +20,19 @@ bool isAccountName(const char* name) {
     return name && name[0] != '\0' && name[0] != '+' && name[0] != '-';
 }
 
+// Reads past the rest of the current line; false at the end of the file.
+bool skipLine(std::FILE* stream) {
+    char chunk[4096];
+    while (std::fgets(chunk, sizeof chunk, stream)) {
+        if (std::strchr(chunk, '\n')) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Walks the entries with `next` (fgetpwent_r or fgetgrent_r), growing the line buffer on ERANGE: the
-// reader rewinds to the start of the entry it could not hold, so the retry reads it again.
+// reader rewinds to the start of the entry it could not hold, so the retry reads it again, up to a limit.
 template <typename Entry, typename Next>
 std::expected<std::vector<std::string>, Error> readNames(const std::string& file, Next next) {
     std::unique_ptr<std::FILE, FileCloser> stream(std::fopen(file.c_str(), "re"));
@@ -36,6 +48,13 @@ std::expected<std::vector<std::string>, Error> readNames(const std::string& file
         const int rc = next(stream.get(), &entry, buffer.data(), buffer.size(), &result);
         if (rc == ERANGE && buffer.size() < kMaxBuffer) {
             buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        if (rc == ERANGE) {
+            // One entry too long to hold (a group with a huge member list) is left out, not the others.
+            if (!skipLine(stream.get())) {
+                break;
+            }
             continue;
         }
         if (rc == ENOENT || (rc == 0 && !result)) {

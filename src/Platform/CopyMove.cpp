@@ -15,11 +15,17 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/fs.h>
+#include <linux/magic.h>
+#include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -173,13 +179,39 @@ bool isKeptAttribute(const std::string& name) {
 }
 
 struct CopyContext {
-    bool forMove = false; // fsync, attribute failures fatal, mounts inside refused
+    bool forMove = false; // fsync, owners kept, hard links kept, attribute failures fatal, mounts refused
     dev_t sourceDevice = 0;
     bool haveDestination = false;
     struct stat destination {}; // the folder this copy made at the top, refused anywhere in the walk
     std::string sourcePath;     // for warnings
     std::set<Identity> copied;  // the source items copied, for a move to remove
+    // While the folder made at the top is being filled: its descriptor, the folder being filled relative
+    // to it ("" for the top itself), and for a move where each file with several names went first.
+    int destinationTop = -1;
+    std::string destinationFolder;
+    std::map<Identity, std::string> firstCopies;
 };
+
+// The mode to give a copy once its owner is set. A move keeps the owner and group; where the owner
+// cannot be given (an item of another user, moved by one who may not give it away) the group is kept if
+// it can be, and the move goes on, as mv does. A set-id bit whose owner or group was not kept is
+// dropped. `chown` sets the copy's owner and group (-1: unchanged). Only a failure that is no refusal
+// fails.
+template <typename Chown>
+std::expected<mode_t, Error> ownerThenMode(const CopyContext& context, const struct stat& st, Chown chown) {
+    mode_t mode = st.st_mode & 07777;
+    if (!context.forMove || chown(st.st_uid, st.st_gid) == 0) {
+        return mode;
+    }
+    if (errno != EPERM && errno != EINVAL) {
+        return std::unexpected(lastError());
+    }
+    mode &= ~mode_t(S_ISUID);
+    if (chown(uid_t(-1), st.st_gid) != 0) {
+        mode &= ~mode_t(S_ISGID);
+    }
+    return mode;
+}
 
 std::optional<Error> copyAttributes(const CopyContext& context, int in, int out) {
     auto names = listXattrs(in);
@@ -212,8 +244,14 @@ std::optional<Error> copyAttributes(const CopyContext& context, int in, int out)
     return std::nullopt;
 }
 
+// The owner before the mode: giving an item away clears its set-id bits.
 std::optional<Error> finishDescriptor(const CopyContext& context, int out, const struct stat& st) {
-    if (::fchmod(out, st.st_mode & 07777) != 0) {
+    const auto mode =
+        ownerThenMode(context, st, [out](uid_t uid, gid_t gid) { return ::fchown(out, uid, gid); });
+    if (!mode) {
+        return mode.error();
+    }
+    if (::fchmod(out, *mode) != 0) {
         return lastError();
     }
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
@@ -267,8 +305,17 @@ std::optional<Error> copyFile(CopyContext& context, int sourceParent, const std:
     return error;
 }
 
-std::optional<Error> copyLink(int sourceParent, const std::string& sourceName, int destinationParent,
-                              const std::string& destinationName, const struct stat& st) {
+// Sets the owner of the item `name` itself (a link or a FIFO) for a move; gives the mode to give it.
+std::expected<mode_t, Error> ownNamedItem(const CopyContext& context, int parent, const std::string& name,
+                                          const struct stat& st) {
+    return ownerThenMode(context, st, [&](uid_t uid, gid_t gid) {
+        return ::fchownat(parent, name.c_str(), uid, gid, AT_SYMLINK_NOFOLLOW);
+    });
+}
+
+std::optional<Error> copyLink(const CopyContext& context, int sourceParent, const std::string& sourceName,
+                              int destinationParent, const std::string& destinationName,
+                              const struct stat& st) {
     std::string target(std::size_t(st.st_size > 0 ? st.st_size : PATH_MAX), '\0');
     for (;;) {
         const ssize_t length = ::readlinkat(sourceParent, sourceName.c_str(), target.data(), target.size());
@@ -284,24 +331,27 @@ std::optional<Error> copyLink(int sourceParent, const std::string& sourceName, i
     if (::symlinkat(target.c_str(), destinationParent, destinationName.c_str()) != 0) {
         return lastError();
     }
+    // A link has no mode of its own to give.
+    const auto owned = ownNamedItem(context, destinationParent, destinationName, st);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (::utimensat(destinationParent, destinationName.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
-        const Error error = lastError();
+    if (!owned || ::utimensat(destinationParent, destinationName.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
+        const Error error = owned ? lastError() : owned.error();
         ::unlinkat(destinationParent, destinationName.c_str(), 0);
         return error;
     }
     return std::nullopt;
 }
 
-std::optional<Error> copyFifo(int destinationParent, const std::string& destinationName,
-                              const struct stat& st) {
+std::optional<Error> copyFifo(const CopyContext& context, int destinationParent,
+                              const std::string& destinationName, const struct stat& st) {
     if (::mkfifoat(destinationParent, destinationName.c_str(), 0600) != 0) {
         return lastError();
     }
+    const auto mode = ownNamedItem(context, destinationParent, destinationName, st);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (::fchmodat(destinationParent, destinationName.c_str(), st.st_mode & 07777, 0) != 0 ||
+    if (!mode || ::fchmodat(destinationParent, destinationName.c_str(), *mode, 0) != 0 ||
         ::utimensat(destinationParent, destinationName.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
-        const Error error = lastError();
+        const Error error = mode ? lastError() : mode.error();
         ::unlinkat(destinationParent, destinationName.c_str(), 0);
         return error;
     }
@@ -340,7 +390,13 @@ std::optional<Error> copyFolder(CopyContext& context, int sourceParent, const st
             error = lastError();
         } else {
             context.haveDestination = true;
+            context.destinationTop = out.get();
         }
+    }
+    const bool top = out && context.destinationTop == out.get();
+    const std::size_t folderLength = context.destinationFolder.size();
+    if (!top) {
+        context.destinationFolder.append(folderLength ? "/" : "").append(destinationName);
     }
     std::vector<std::string> made;
     if (!error) {
@@ -361,6 +417,10 @@ std::optional<Error> copyFolder(CopyContext& context, int sourceParent, const st
                 made.push_back(name);
             }
         }
+    }
+    context.destinationFolder.resize(folderLength);
+    if (top) {
+        context.destinationTop = -1;
     }
     if (!error) {
         error = copyAttributes(context, in.get(), out.get());
@@ -396,14 +456,32 @@ std::optional<Error> copyEntryOnce(CopyContext& context, int sourceParent, const
     case S_IFREG:
         return copyFile(context, sourceParent, sourceName, destinationParent, destinationName, st);
     case S_IFLNK:
-        return copyLink(sourceParent, sourceName, destinationParent, destinationName, st);
+        return copyLink(context, sourceParent, sourceName, destinationParent, destinationName, st);
     case S_IFIFO:
-        return copyFifo(destinationParent, destinationName, st);
+        return copyFifo(context, destinationParent, destinationName, st);
     case S_IFDIR:
         return copyFolder(context, sourceParent, sourceName, destinationParent, destinationName, st);
     default:
         return Error::posix(ENOTSUP, "a socket or device cannot be copied");
     }
+}
+
+// A file met again under another name inside a moved folder gets a link to its first copy.
+std::optional<Error> linkToFirstCopy(const CopyContext& context, const std::string& firstCopy,
+                                     int destinationParent, const std::string& destinationName) {
+    const std::size_t slash = firstCopy.rfind('/');
+    const std::string name = slash == std::string::npos ? firstCopy : firstCopy.substr(slash + 1);
+    Fd folder(slash == std::string::npos
+                  ? -1
+                  : openFolderBelow(context.destinationTop, firstCopy.substr(0, slash)));
+    if (slash != std::string::npos && !folder) {
+        return lastError();
+    }
+    const int from = folder ? folder.get() : context.destinationTop;
+    if (::linkat(from, name.c_str(), destinationParent, destinationName.c_str(), 0) != 0) {
+        return lastError();
+    }
+    return std::nullopt;
 }
 
 std::optional<Error> copyEntry(CopyContext& context, int sourceParent, const std::string& sourceName,
@@ -414,9 +492,21 @@ std::optional<Error> copyEntry(CopyContext& context, int sourceParent, const std
         (st.st_dev != context.sourceDevice || isMountRoot(sourceParent, sourceName))) {
         return Error::posix(EXDEV, "the folder contains another mounted volume");
     }
+    const bool severalNames =
+        context.forMove && context.destinationTop >= 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
+    if (severalNames) {
+        if (auto first = context.firstCopies.find(identityOf(st)); first != context.firstCopies.end()) {
+            return linkToFirstCopy(context, first->second, destinationParent, destinationName);
+        }
+    }
     auto error = copyEntryOnce(context, sourceParent, sourceName, destinationParent, destinationName, st);
     if (!error && context.forMove) {
         context.copied.insert(identityOf(st));
+    }
+    if (!error && severalNames) {
+        context.firstCopies.emplace(identityOf(st), context.destinationFolder.empty()
+                                                        ? destinationName
+                                                        : context.destinationFolder + "/" + destinationName);
     }
     return error;
 }
@@ -471,8 +561,7 @@ std::expected<void, Error> failure(Error error) {
     return std::unexpected(std::move(error));
 }
 
-// Only a change of letter case within one folder may rename an item onto itself (a case-insensitive
-// folder); two hard links of one file are not that.
+// Whether the two names in one folder differ in letter case only.
 bool isCaseOnlyChange(const std::string& from, const std::string& to) {
     if (parentFolder(from) != parentFolder(to) || from == to) {
         return false;
@@ -488,6 +577,75 @@ bool isCaseOnlyChange(const std::string& from, const std::string& to) {
         return false;
     }
     return a.caseCompare(b, U_FOLD_CASE_DEFAULT) == 0;
+}
+
+// Whether the folder looks names up without regard to case: its case-folding flag (ext4, f2fs, tmpfs)
+// or a file system that folds case for every folder. A network share may still be case-sensitive; the
+// rename below then fails without changing anything.
+bool folderIgnoresCase(const std::string& folder) {
+    Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd) {
+        return false;
+    }
+    int flags = 0;
+    if (::ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL)) {
+        return true;
+    }
+    struct statfs volume {};
+    if (::fstatfs(fd.get(), &volume) != 0) {
+        return false;
+    }
+    constexpr decltype(volume.f_type) kHfsPlus = 0x482b;
+    constexpr decltype(volume.f_type) kCifs = 0xFF534D42;
+    constexpr decltype(volume.f_type) kSmb2 = 0xFE534D42;
+    switch (volume.f_type) {
+    case MSDOS_SUPER_MAGIC: // vfat and msdos
+    case EXFAT_SUPER_MAGIC:
+    case kHfsPlus:
+    case kCifs:
+    case kSmb2:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// rename(2) that never replaces: RENAME_NOREPLACE, or a look first where the file system cannot refuse by
+// itself. 0, or -1 with errno set.
+int renameWithoutReplacing(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return -1;
+    }
+    struct stat existing {};
+    if (::lstat(to.c_str(), &existing) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::rename(from.c_str(), to.c_str());
+}
+
+// In a folder that ignores case the new name finds the item itself, and one rename(2) would report
+// success and leave the name as it was: the item goes by a temporary name on the way. Nothing is
+// replaced; when the second step fails the item gets its old name back.
+std::expected<void, Error> renameCaseOnly(const std::string& from, const std::string& to) {
+    std::random_device random;
+    const std::string temporary = joinPath(parentFolder(from), ".vantrel-rename-" + std::to_string(random()) +
+                                                                   std::to_string(random()));
+    if (renameWithoutReplacing(from, temporary) != 0) {
+        return failure(lastError());
+    }
+    if (renameWithoutReplacing(temporary, to) != 0) {
+        const Error error = lastError();
+        if (renameWithoutReplacing(temporary, from) != 0) {
+            return failure(
+                Error{error.domain, error.code, error.text + "; the item is left as " + temporary});
+        }
+        return failure(error);
+    }
+    return {};
 }
 
 std::expected<void, Error> moveAcrossDevices(const std::string& from, const std::string& to) {
@@ -531,15 +689,13 @@ std::expected<void, Error> moveItem(const std::string& fromPath, const std::stri
     }
     struct stat existing {};
     if (::lstat(to.c_str(), &existing) == 0 && sameItem(source, existing)) {
-        // rename(2) onto the same inode does nothing and reports success; only a case change (on a
-        // case-insensitive folder) is a real rename.
-        if (!isCaseOnlyChange(from, to)) {
+        // rename(2) onto the same inode does nothing and reports success. Only a change of letter case in
+        // a folder that ignores case is a rename; two names of one file (note and NOTE in an ordinary
+        // folder) are two items.
+        if (!isCaseOnlyChange(from, to) || !folderIgnoresCase(parentFolder(to))) {
             return failure(Error::posix(EEXIST));
         }
-        if (::rename(from.c_str(), to.c_str()) != 0) {
-            return failure(lastError());
-        }
-        return {};
+        return renameCaseOnly(from, to);
     }
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
         return {};

@@ -70,6 +70,26 @@ std::expected<std::vector<std::string>, Error> folderEntryNames(const std::strin
     return names;
 }
 
+int openFolderBelow(int base, std::string_view relative) {
+    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int current = base;
+    for (;;) {
+        const std::size_t end = relative.find('/');
+        const std::string name(relative.substr(0, end));
+        const int next = ::openat(current, name.c_str(), kFlags);
+        const int error = errno;
+        if (current != base) {
+            ::close(current);
+        }
+        if (next < 0 || end == std::string_view::npos) {
+            errno = error;
+            return next;
+        }
+        current = next;
+        relative.remove_prefix(end + 1);
+    }
+}
+
 std::expected<void, Error> createEmptyFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {

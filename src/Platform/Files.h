@@ -6,6 +6,7 @@
 
 #include <expected>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <vector>
 
@@ -23,6 +24,11 @@ bool isFolder(const std::string& path);
 std::expected<std::vector<std::string>, Error> folderEntryNames(const std::string& path);
 // The same for an open folder, read from its start; the descriptor stays open.
 std::expected<std::vector<std::string>, Error> folderEntryNames(int folderFd);
+
+// Opens the folder `relative` (names joined by "/") below the open folder `base` one name at a time,
+// following no link on the way, so that no path handed to the system is longer than one name. Gives the
+// new descriptor, or -1 with errno set.
+int openFolderBelow(int base, std::string_view relative);
 
 // An empty regular file, made only if nothing is there.
 std::expected<void, Error> createEmptyFile(const std::string& path);

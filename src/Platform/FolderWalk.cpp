@@ -1,204 +1,447 @@
-// Folder walks on getdents64 and *at calls: one descriptor per level, no per-entry path building except
-// for the one attribute call that needs a path.
+// Folder walks on getdents64 and statx relative to open folders: walker threads share one depth-first
+// stack of folders still to read, each keeps its own running sums, and the sums are added up at the end.
 #include "Platform/FolderWalk.h"
 
+#include "Platform/Files.h"
+
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
-#include <climits>
+#include <condition_variable>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string_view>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
+
+// getxattrat(2), Linux 6.13, has the same number on x86-64 and arm64; older C library headers lack it.
+#ifndef SYS_getxattrat
+#define SYS_getxattrat 464
+#endif
 
 namespace Platform {
 namespace {
 
-// Deeper trees are not entered: each level holds one descriptor open.
-constexpr int kMaxDepth = 512;
+constexpr std::size_t kReadBufferBytes = 256 * 1024;
+constexpr unsigned kMaxWalkers = 16;
+// An entry of an open folder as itself: never its link target, never an automount it may stand for.
+constexpr int kEntryFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
 
-struct Fd {
-    int fd = -1;
-    explicit Fd(int f) : fd(f) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-};
+// Helper threads of every walk running at once, so that many walks together do not swamp the machine.
+std::atomic<unsigned> g_helpers{0};
 
-struct Entry {
-    std::string name;
-    unsigned char type;
-};
-
-// Reads a whole folder into `entries` (without "." and ".."), so that its descriptor is free for *at
-// calls and its buffer for the next level.
-void readEntries(int fd, std::vector<char>& buffer, std::vector<Entry>& entries) {
-    entries.clear();
-    for (;;) {
-        const ssize_t got = ::getdents64(fd, buffer.data(), buffer.size());
-        if (got <= 0) {
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            return;
-        }
-        for (ssize_t at = 0; at < got;) {
-            const auto* d = reinterpret_cast<const dirent64*>(buffer.data() + at);
-            at += d->d_reclen;
-            const std::string_view name = d->d_name;
-            if (name == "." || name == "..") {
-                continue;
-            }
-            entries.push_back({std::string(name), d->d_type});
-        }
-    }
+unsigned helperBudget() {
+    return 2 * std::max(1u, std::thread::hardware_concurrency());
 }
 
-int openFolderAt(int parent, const std::string& name) {
-    return ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+bool takeHelper() {
+    unsigned running = g_helpers.load();
+    while (running < helperBudget()) {
+        if (g_helpers.compare_exchange_weak(running, running + 1)) {
+            return true;
+        }
+    }
+    return false;
 }
 
-// Depth first over the real folders on the top folder's device. `visit(fd, entry)` sees every entry of
-// every folder reached (fd is the entry's folder) and answers whether the entry is a real folder to enter.
-class TreeWalk {
-public:
-    TreeWalk() : m_buffer(64 * 1024) {}
-
-    template <typename Visit> std::expected<void, Error> run(const std::string& folder, Visit&& visit) {
-        Fd top(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        struct ::stat st {};
-        if (top.fd < 0 || ::fstat(top.fd, &st) != 0) {
-            return std::unexpected(Error::posix(errno));
-        }
-        m_device = st.st_dev;
-        m_path = folder;
-        walk(top.fd, 0, visit);
-        return {};
+unsigned walkersFor(const FolderWalkLimits& limits) {
+    if (limits.walkers > 0) {
+        return limits.walkers;
     }
+    return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxWalkers);
+}
 
-    // The folder whose entries are being visited.
-    const std::string& folderPath() const { return m_path; }
-
-private:
-    template <typename Visit> void walk(int fd, int depth, Visit& visit) {
-        std::vector<Entry> entries;
-        readEntries(fd, m_buffer, entries);
-        std::vector<std::string> folders;
-        for (Entry& entry : entries) {
-            if (visit(fd, entry)) {
-                folders.push_back(std::move(entry.name));
-            }
-        }
-        if (depth >= kMaxDepth) {
-            return;
-        }
-        for (const std::string& name : folders) {
-            Fd child(openFolderAt(fd, name));
-            struct ::stat st {};
-            if (child.fd < 0 || ::fstat(child.fd, &st) != 0 || st.st_dev != m_device) {
-                continue;
-            }
-            const std::size_t length = m_path.size();
-            m_path += '/';
-            m_path += name;
-            walk(child.fd, depth + 1, visit);
-            m_path.resize(length);
-        }
+std::size_t openFoldersFor(const FolderWalkLimits& limits) {
+    if (limits.openFolders > 0) {
+        return limits.openFolders;
     }
+    struct rlimit descriptors {};
+    if (::getrlimit(RLIMIT_NOFILE, &descriptors) != 0 || descriptors.rlim_cur == RLIM_INFINITY) {
+        return 256;
+    }
+    return std::clamp<std::size_t>(descriptors.rlim_cur / 4, 16, 4096);
+}
 
-    std::vector<char> m_buffer;
-    std::string m_path;
-    dev_t m_device = 0;
+bool isDotOrDotDot(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// The walk's device: an entry is on it when it has the device's numbers and is no mount point (a bind
+// mount of the same file system keeps the numbers).
+struct Device {
+    std::uint32_t major = 0;
+    std::uint32_t minor = 0;
+
+    bool holds(const struct ::statx& st) const {
+        const bool mountRoot =
+            (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (st.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+        return st.stx_dev_major == major && st.stx_dev_minor == minor && !mountRoot;
+    }
 };
 
-// The attribute length of a file in the walk's current folder; stops asking once the device says it
-// keeps no attributes (the walk never leaves that device).
-class ForkLengths {
+// An open folder that subfolders still to be read are opened relative to; the walk counts how many it
+// holds open.
+class OpenFolder {
 public:
-    explicit ForkLengths(std::string attribute) : m_attribute(std::move(attribute)) {}
-
-    std::int64_t of(const std::string& folder, const std::string& name) {
-        if (!m_supported) {
-            return 0;
-        }
-        m_full.assign(folder).append(1, '/').append(name);
-        if (m_full.size() >= PATH_MAX) {
-            return 0;
-        }
-        const ssize_t length = ::lgetxattr(m_full.c_str(), m_attribute.c_str(), nullptr, 0);
-        if (length < 0) {
-            if (errno == ENOTSUP) {
-                m_supported = false;
-            }
-            return 0;
-        }
-        return length;
+    OpenFolder(int fd, std::atomic<std::size_t>& count) : m_fd(fd), m_count(count) { ++m_count; }
+    ~OpenFolder() {
+        ::close(m_fd);
+        --m_count;
     }
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+    int fd() const { return m_fd; }
 
 private:
-    std::string m_attribute;
-    std::string m_full;
-    bool m_supported = true;
+    int m_fd;
+    std::atomic<std::size_t>& m_count;
+};
+
+// A folder still to be read: `relative` below `base`, one name when base is its parent.
+struct Pending {
+    std::shared_ptr<const OpenFolder> base;
+    std::string relative;
+};
+
+// The walk itself. A Visitor is made for each walker thread and sees every entry of the folders that
+// walker reads: `visit(folderFd, name, d_type)` answers whether the entry is a folder to enter.
+template <typename Visitor> class ParallelWalk {
+public:
+    ParallelWalk(const FolderWalkLimits& limits, std::function<Visitor()> make)
+        : m_maxWalkers(walkersFor(limits)), m_maxOpen(openFoldersFor(limits)), m_make(std::move(make)) {}
+
+    ~ParallelWalk() {
+        for (std::thread& thread : m_threads) {
+            thread.join();
+        }
+    }
+
+    // Walks below the open folder `top`, which it takes, and returns once every walker is done.
+    void run(int top) {
+        Visitor& first = m_visitors.emplace_back(m_make());
+        {
+            std::vector<char> buffer(kReadBufferBytes);
+            std::vector<Pending> children;
+            const auto self = std::make_shared<const OpenFolder>(top, m_open);
+            readFolder(top, self, {}, first, buffer, children);
+            std::lock_guard lock(m_mutex);
+            ++m_busy;
+            finishFolder(children);
+        }
+        walker(first);
+        for (std::thread& thread : m_threads) {
+            thread.join();
+        }
+        m_threads.clear();
+    }
+
+    const std::deque<Visitor>& visitors() const { return m_visitors; }
+
+private:
+    void walker(Visitor& visitor) {
+        std::vector<char> buffer(kReadBufferBytes);
+        std::vector<Pending> children;
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            ++m_idle;
+            m_work.wait(lock, [&] { return !m_stack.empty() || m_busy == 0; });
+            --m_idle;
+            if (m_stack.empty()) {
+                return;
+            }
+            Pending folder = std::move(m_stack.back());
+            m_stack.pop_back();
+            ++m_busy;
+            lock.unlock();
+            readPending(std::move(folder), visitor, buffer, children);
+            lock.lock();
+            finishFolder(children);
+        }
+    }
+
+    // The lock is held.
+    void finishFolder(std::vector<Pending>& children) {
+        // The first child ends on top, so that the walk goes down in reading order.
+        for (auto it = children.rbegin(); it != children.rend(); ++it) {
+            m_stack.push_back(std::move(*it));
+        }
+        const std::size_t added = children.size();
+        children.clear();
+        --m_busy;
+        if (m_busy == 0 && m_stack.empty()) {
+            m_work.notify_all();
+            return;
+        }
+        // Wake only as many walkers as there are new folders: waking them all for each would cost more
+        // than the reading.
+        for (std::size_t i = 0; i < std::min(added, m_idle); ++i) {
+            m_work.notify_one();
+        }
+        if (added > 0) {
+            startHelpers();
+        }
+    }
+
+    // More walkers while folders wait and nobody is idle. The lock is held.
+    void startHelpers() {
+        while (m_idle == 0 && m_stack.size() > m_threads.size() + 1 && m_threads.size() + 1 < m_maxWalkers &&
+               takeHelper()) {
+            try {
+                Visitor& visitor = m_visitors.emplace_back(m_make());
+                m_threads.emplace_back([this, &visitor] {
+                    walker(visitor);
+                    --g_helpers;
+                });
+            } catch (const std::exception&) {
+                --g_helpers; // no thread to be had: the walkers already running carry on
+                return;
+            }
+        }
+    }
+
+    void readPending(Pending folder, Visitor& visitor, std::vector<char>& buffer,
+                     std::vector<Pending>& children) {
+        const int fd = openFolderBelow(folder.base->fd(), folder.relative);
+        if (fd < 0) {
+            return; // the folder cannot be read; what it holds adds nothing
+        }
+        if (m_open.load() < m_maxOpen) {
+            folder.base.reset();
+            const auto self = std::make_shared<const OpenFolder>(fd, m_open);
+            readFolder(fd, self, {}, visitor, buffer, children);
+            return;
+        }
+        // Too many folders open already: the subfolders are reached through this folder's names.
+        readFolder(fd, folder.base, folder.relative + "/", visitor, buffer, children);
+        ::close(fd);
+    }
+
+    // Reads the open folder `fd`; each subfolder to enter becomes `prefix` + its name below `base`.
+    void readFolder(int fd, const std::shared_ptr<const OpenFolder>& base, std::string_view prefix,
+                    Visitor& visitor, std::vector<char>& buffer, std::vector<Pending>& children) {
+        for (;;) {
+            const ssize_t got = ::getdents64(fd, buffer.data(), buffer.size());
+            if (got <= 0) {
+                if (got < 0 && errno == EINTR) {
+                    continue;
+                }
+                return;
+            }
+            for (ssize_t at = 0; at < got;) {
+                const auto* record = reinterpret_cast<const dirent64*>(buffer.data() + at);
+                at += record->d_reclen;
+                if (isDotOrDotDot(record->d_name) || !visitor.visit(fd, record->d_name, record->d_type)) {
+                    continue;
+                }
+                std::string relative;
+                relative.reserve(prefix.size() + std::char_traits<char>::length(record->d_name));
+                relative.append(prefix).append(record->d_name);
+                children.push_back(Pending{base, std::move(relative)});
+            }
+        }
+    }
+
+    const unsigned m_maxWalkers;
+    const std::size_t m_maxOpen;
+    std::function<Visitor()> m_make;
+    std::atomic<std::size_t> m_open{0};
+
+    std::mutex m_mutex;
+    std::condition_variable m_work; // a folder waits, or the walk is over
+    std::vector<Pending> m_stack;
+    std::size_t m_busy = 0; // folders being read
+    std::size_t m_idle = 0; // walkers waiting for a folder
+    std::deque<Visitor> m_visitors;
+    std::vector<std::thread> m_threads;
+};
+
+// Opens the top folder (following links) and finds its device.
+std::expected<std::pair<int, Device>, Error> openTop(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::unexpected(Error::posix(errno));
+    }
+    struct ::statx st {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return std::unexpected(Error::posix(error));
+    }
+    return std::pair{fd, Device{st.stx_dev_major, st.stx_dev_minor}};
+}
+
+// How an attribute of an entry of an open folder is read: relative to the folder where the system can,
+// else through the folder's descriptor under /proc. Learnt once for the process.
+enum class ForkCall { unknown, relative, procPath };
+std::atomic<ForkCall> g_forkCall{ForkCall::unknown};
+
+struct XattrArgs {
+    std::uint64_t value = 0;
+    std::uint32_t size = 0;
+    std::uint32_t flags = 0;
+};
+
+struct SizeShared {
+    Device device;
+    std::string attribute;
+    // Cleared once the device says it keeps no attributes; the walk never leaves that device.
+    std::atomic<bool> forksKept{true};
+};
+
+class SizeVisitor {
+public:
+    explicit SizeVisitor(SizeShared& shared) : m_shared(shared) {}
+
+    bool visit(int folder, const char* name, unsigned char type) {
+        if (type != DT_REG && type != DT_DIR && type != DT_UNKNOWN) {
+            return false;
+        }
+        struct ::statx st {};
+        if (::statx(folder, name, kEntryFlags, STATX_TYPE | STATX_SIZE, &st) != 0 ||
+            !m_shared.device.holds(st)) {
+            return false;
+        }
+        if (S_ISDIR(st.stx_mode)) {
+            return true;
+        }
+        if (S_ISREG(st.stx_mode)) {
+            m_total += static_cast<std::int64_t>(st.stx_size) + forkLength(folder, name);
+        }
+        return false;
+    }
+
+    std::int64_t total() const { return m_total; }
+
+private:
+    std::int64_t forkLength(int folder, const char* name) {
+        if (!m_shared.forksKept.load(std::memory_order_relaxed)) {
+            return 0;
+        }
+        const ForkCall call = g_forkCall.load(std::memory_order_relaxed);
+        if (call != ForkCall::procPath) {
+            XattrArgs args;
+            const ssize_t length = ::syscall(SYS_getxattrat, folder, name, AT_SYMLINK_NOFOLLOW,
+                                             m_shared.attribute.c_str(), &args, sizeof args);
+            const int error = length < 0 ? errno : 0;
+            // Until the call has worked once, ENOSYS or EPERM may mean an old kernel or a system-call
+            // filter rather than this file's answer.
+            if (call == ForkCall::relative || (error != ENOSYS && error != EPERM)) {
+                g_forkCall.store(ForkCall::relative, std::memory_order_relaxed);
+                return lengthOrNothing(length, error);
+            }
+        }
+        m_procPath.assign("/proc/self/fd/").append(std::to_string(folder)).append(1, '/').append(name);
+        const ssize_t length = ::lgetxattr(m_procPath.c_str(), m_shared.attribute.c_str(), nullptr, 0);
+        const int error = length < 0 ? errno : 0;
+        if (call == ForkCall::unknown && error != ENOSYS && error != EPERM && error != ENOENT) {
+            g_forkCall.store(ForkCall::procPath, std::memory_order_relaxed);
+        }
+        return lengthOrNothing(length, error);
+    }
+
+    std::int64_t lengthOrNothing(ssize_t length, int error) {
+        if (length >= 0) {
+            return length;
+        }
+        if (error == ENOTSUP) {
+            m_shared.forksKept.store(false, std::memory_order_relaxed);
+        }
+        return 0;
+    }
+
+    SizeShared& m_shared;
+    std::int64_t m_total = 0;
+    std::string m_procPath;
+};
+
+struct CountShared {
+    Device device;
+    bool recursing = false;
+};
+
+class CountVisitor {
+public:
+    explicit CountVisitor(const CountShared& shared) : m_shared(shared) {}
+
+    bool visit(int folder, const char* name, unsigned char type) {
+        struct ::statx st {};
+        bool haveStatus = false;
+        if (type == DT_UNKNOWN && ::statx(folder, name, kEntryFlags, STATX_TYPE, &st) == 0) {
+            type = static_cast<unsigned char>(IFTODT(st.stx_mode));
+            haveStatus = true;
+        }
+        if (type == DT_DIR) {
+            if (!m_shared.recursing) {
+                return false;
+            }
+            ++m_counts.folders;
+            if (!haveStatus && ::statx(folder, name, kEntryFlags, STATX_TYPE, &st) != 0) {
+                return false;
+            }
+            return S_ISDIR(st.stx_mode) && m_shared.device.holds(st);
+        }
+        struct ::stat target {};
+        if (type == DT_LNK && ::fstatat(folder, name, &target, 0) == 0 && S_ISDIR(target.st_mode)) {
+            // A link to a folder: counted, never entered.
+            if (m_shared.recursing) {
+                ++m_counts.folders;
+            }
+            return false;
+        }
+        ++m_counts.files;
+        return false;
+    }
+
+    const FolderCounts& counts() const { return m_counts; }
+
+private:
+    const CountShared& m_shared;
+    FolderCounts m_counts;
 };
 
 } // namespace
 
 std::expected<std::int64_t, Error> regularFilesSize(const std::string& folder,
-                                                    const std::string& forkAttribute) {
-    TreeWalk tree;
-    ForkLengths forks(forkAttribute);
+                                                    const std::string& forkAttribute,
+                                                    const FolderWalkLimits& limits) {
+    auto top = openTop(folder);
+    if (!top) {
+        return std::unexpected(top.error());
+    }
+    SizeShared shared;
+    shared.device = top->second;
+    shared.attribute = forkAttribute;
+    ParallelWalk<SizeVisitor> walk(limits, [&] { return SizeVisitor(shared); });
+    walk.run(top->first);
     std::int64_t total = 0;
-    auto done = tree.run(folder, [&](int fd, const Entry& entry) {
-        unsigned char type = entry.type;
-        struct ::stat st {};
-        if (type == DT_REG || type == DT_UNKNOWN) {
-            if (::fstatat(fd, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                return false;
-            }
-            type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN;
-        }
-        if (type == DT_REG) {
-            total += st.st_size + forks.of(tree.folderPath(), entry.name);
-        }
-        return type == DT_DIR;
-    });
-    if (!done) {
-        return std::unexpected(done.error());
+    for (const SizeVisitor& visitor : walk.visitors()) {
+        total += visitor.total();
     }
     return total;
 }
 
-std::expected<FolderCounts, Error> countFolderContents(const std::string& folder, bool recursing) {
-    TreeWalk tree;
+std::expected<FolderCounts, Error> countFolderContents(const std::string& folder, bool recursing,
+                                                       const FolderWalkLimits& limits) {
+    auto top = openTop(folder);
+    if (!top) {
+        return std::unexpected(top.error());
+    }
+    const CountShared shared{top->second, recursing};
+    ParallelWalk<CountVisitor> walk(limits, [&] { return CountVisitor(shared); });
+    walk.run(top->first);
     FolderCounts counts;
-    auto done = tree.run(folder, [&](int fd, const Entry& entry) {
-        bool realFolder = entry.type == DT_DIR;
-        bool folder = realFolder;
-        struct ::stat st {};
-        if (entry.type == DT_UNKNOWN && ::fstatat(fd, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISDIR(st.st_mode)) {
-            realFolder = folder = true;
-        } else if ((entry.type == DT_UNKNOWN || entry.type == DT_LNK) &&
-                   ::fstatat(fd, entry.name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode)) {
-            folder = true; // a link to a folder: counted, never entered
-        }
-        if (!folder) {
-            ++counts.files;
-            return false;
-        }
-        if (!recursing) {
-            return false;
-        }
-        ++counts.folders;
-        return realFolder;
-    });
-    if (!done) {
-        return std::unexpected(done.error());
+    for (const CountVisitor& visitor : walk.visitors()) {
+        counts.files += visitor.counts().files;
+        counts.folders += visitor.counts().folders;
     }
     return counts;
 }

@@ -1,20 +1,33 @@
 // Fast walks of a folder's tree for its total size and its counts of files and folders. Links are never
-// followed and the walk never enters another device: a mount point inside is not entered.
+// followed and the walk never enters another device: a mount point inside is not entered. There is no
+// depth limit and no path-length limit: every folder is opened relative to an open one.
 #pragma once
 
 #include "Platform/Error.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <string>
 
 namespace Platform {
 
+struct FolderWalkLimits {
+    // Walker threads, the calling one included; 0: one per processor, at most 16. Helpers start only
+    // once there is more than one folder waiting to be read.
+    unsigned walkers = 0;
+    // Folders a walk keeps open for their subfolders still to be read; past it, a subfolder is reopened
+    // through the names below an ancestor that is open. 0: a share of the process's descriptor limit.
+    std::size_t openFolders = 0;
+};
+
 // The sum of the sizes of every regular file below the folder (hidden ones and package contents
-// included), each with the length of its attribute `forkAttribute` (name as on disk) added. A folder that
-// cannot be opened below the top adds nothing; the top itself failing to open is the error.
+// included), each with the length of its attribute `forkAttribute` (name as on disk) added; a file with
+// several names is counted under each. A folder that cannot be opened below the top adds nothing; the top
+// itself failing to open is the error.
 std::expected<std::int64_t, Error> regularFilesSize(const std::string& folder,
-                                                    const std::string& forkAttribute);
+                                                    const std::string& forkAttribute,
+                                                    const FolderWalkLimits& limits = {});
 
 struct FolderCounts {
     std::int64_t files = 0;
@@ -25,6 +38,7 @@ struct FolderCounts {
 // Entries that are folders, or links to folders, count as folders when `recursing` and are skipped when
 // not; real folders on the same device are then counted through. Every other entry (files, links to
 // anything else, dangling links, devices) counts as a file. The top folder is opened following links.
-std::expected<FolderCounts, Error> countFolderContents(const std::string& folder, bool recursing);
+std::expected<FolderCounts, Error> countFolderContents(const std::string& folder, bool recursing,
+                                                       const FolderWalkLimits& limits = {});
 
 } // namespace Platform

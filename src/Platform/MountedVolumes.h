@@ -1,25 +1,70 @@
-// The mounted volumes a person would call volumes: the mount table without pseudo file systems,
-// system mounts and mounts of a part of a file system.
+// The mounted volumes a person would call volumes, and a way of looking at the file system that never
+// looks into a mount that may have to wait on a server.
 #pragma once
 
 #include "Platform/Volumes.h"
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <sys/stat.h>
 #include <vector>
 
 namespace Platform {
 
-// The mount points of the volumes among these entries, in mount-table order: the last entry of each
-// mount point counts, entries whose root is not "/" are dropped, so are mount points under /proc,
-// /sys, /dev and /run (except /run/media) and pseudo file-system types. Network mounts stay.
+// The volumes among these entries, in mount-table order: the last entry of each mount point counts,
+// entries whose root is not "/" are dropped, so are mount points under /proc, /sys, /dev and /run
+// (except /run/media), pseudo file-system types and the loop-mounted images under /snap. Network mounts
+// stay.
+std::vector<MountEntry> volumeEntries(const std::vector<MountEntry>& entries);
+// Their mount points.
 std::vector<std::string> mountedVolumes(const std::vector<MountEntry>& entries);
 std::vector<std::string> mountedVolumes(const std::string& mountInfoFile = "/proc/self/mountinfo");
 
-// The name of the volume mounted at the mount point, from the mount table and the label links alone, so
-// that a network mount that does not answer holds nothing up; nothing when no volume is mounted there.
-std::optional<std::string> mountedVolumeName(const std::string& mountPoint,
-                                             const std::string& mountInfoFile = "/proc/self/mountinfo",
-                                             const std::string& labelFolder = "/dev/disk/by-label");
+// Whether a mount of this type may wait on a server or a user-space daemon: network file systems and
+// FUSE.
+bool mayWaitOnTheNetwork(std::string_view fileSystemType);
+
+// Looks at items the way the main thread may: never into a mount that may wait on the network or a FUSE
+// daemon, so that one server that does not answer cannot freeze the application. Links are followed one
+// component at a time, so a link that leads into such a mount is seen before anything there is touched.
+// The mount that holds `trusted` (the home folder) counts as local whatever its type: the application
+// keeps its own files there and waits on it anyway. Made for one request from one reading of the mount
+// table.
+class LocalLook {
+public:
+    explicit LocalLook(const std::vector<MountEntry>& entries, const std::string& trusted = {});
+
+    // Whether the path, as written, is at or below a mount that may wait.
+    bool mayWait(std::string_view path) const;
+
+    // The item itself (a final link is not followed); nothing when it is missing or cannot be looked at
+    // without waiting.
+    std::optional<struct ::stat> linkStatus(const std::string& path) const;
+    // Whether the item, following links, is a folder; nothing when that cannot be known without waiting.
+    // A mount point that may wait is a folder: the mount table says so.
+    std::optional<bool> isFolder(const std::string& path) const;
+    // Whether the item is there, following links; what cannot be known without waiting counts as absent.
+    bool exists(const std::string& path) const;
+
+    struct Entry {
+        std::string path; // the folder's path with the entry's name; a folder's ends in "/"
+        bool isFolder = false;
+    };
+    // A folder's entries in the order the system gives them, hidden ones included; a folder (following
+    // links) ends in "/", as in a folder's contents elsewhere. Nothing when the folder cannot be listed or
+    // lies in a mount that may wait.
+    std::optional<std::vector<Entry>> contents(const std::string& folder) const;
+
+private:
+    struct Resolved {
+        std::string path;
+        bool waits = false; // the path leads into a mount that may wait and was not followed further
+    };
+    // Every link followed, ".." and "." removed; nothing when a component is missing or links loop.
+    std::optional<Resolved> resolve(const std::string& path, bool followFinalLink) const;
+
+    std::vector<std::string> m_waiting; // mount points of the mounts that may wait
+};
 
 } // namespace Platform

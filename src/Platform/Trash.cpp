@@ -1,17 +1,20 @@
 // The freedesktop.org trash on path bytes.
 #include "Platform/Trash.h"
 
+#include "Parsers/TextBytes.h"
 #include "Platform/Files.h"
 #include "Platform/PathText.h"
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,6 +86,91 @@ std::expected<std::string, Error> topdirOf(const std::string& realFolder, dev_t 
         topdir = up;
     }
     return topdir;
+}
+
+std::optional<std::string> realPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    if (!::realpath(path.c_str(), resolved)) {
+        return std::nullopt;
+    }
+    return std::string(resolved);
+}
+
+// The item's path with every link above it resolved; the item itself (a link perhaps) is kept.
+std::expected<std::string, Error> realItemPath(const std::string& item) {
+    const auto folder = realPath(parentFolder(item));
+    if (!folder) {
+        return std::unexpected(Error::posix(errno));
+    }
+    return joinPath(*folder, lastComponent(item));
+}
+
+bool allDigits(std::string_view text) {
+    return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Whether the folder is a trash of some user: a home trash (ours, or one in its usual place in another
+// home) or a volume trash, ".Trash-$uid" or ".Trash/$uid".
+bool isTrashFolder(std::string_view folder, std::string_view homeTrash) {
+    const std::string_view name = lastComponent(folder);
+    if (folder == homeTrash || folder.ends_with("/.local/share/Trash")) {
+        return true;
+    }
+    if (name.starts_with(".Trash-") && allDigits(name.substr(7))) {
+        return true;
+    }
+    return allDigits(name) && lastComponent(parentFolder(folder)) == ".Trash";
+}
+
+// An item in a trash's files/ or info/ (or one of those folders itself) would be trashed a second time:
+// its new info file would record the trash as its origin and the old one would be left pointing at
+// nothing, so the place it came from would be lost.
+std::optional<Error> refusedAsTrashed(const std::string& item) {
+    const auto real = realItemPath(item);
+    if (!real) {
+        return std::nullopt; // the move itself reports what is wrong with the item
+    }
+    const std::string lexicalHomeTrash = dataHome() + "/Trash";
+    const std::string homeTrash = realPath(lexicalHomeTrash).value_or(lexicalHomeTrash);
+    for (std::string at = *real; at != "/"; at = parentFolder(at)) {
+        const std::string_view name = lastComponent(at);
+        if ((name == "files" || name == "info") && isTrashFolder(parentFolder(at), homeTrash)) {
+            return Error::posix(EINVAL, "an item in the trash cannot be moved to the trash again");
+        }
+    }
+    return std::nullopt;
+}
+
+// The longest name the trash's info folder takes; the info file's name is the longest of the two.
+std::size_t nameMax(const TrashFolder& trash) {
+    const long max = ::pathconf((trash.folder + "/info").c_str(), _PC_NAME_MAX);
+    return max > 0 ? std::size_t(max) : NAME_MAX;
+}
+
+constexpr std::string_view kInfoSuffix = ".trashinfo";
+
+// The item's name in files/ for one attempt: the name itself, with ".2", ".3"… after the first attempt,
+// cut so that its info file's name fits. A cut keeps a short extension, so that the trash still shows
+// the item's kind, and never splits a character of a name that is text.
+std::string trashedName(const std::string& name, int attempt, std::size_t maximum) {
+    const std::string suffix = attempt == 1 ? std::string() : "." + std::to_string(attempt);
+    const std::size_t taken = kInfoSuffix.size() + suffix.size();
+    // A folder that takes hardly any name is left to refuse it.
+    if (maximum <= taken + 32 || name.size() <= maximum - taken) {
+        return name + suffix;
+    }
+    const std::size_t room = maximum - taken;
+    std::string extension;
+    if (const auto dot = name.rfind('.'); dot != std::string::npos && dot > 0 && name.size() - dot <= 16) {
+        extension = name.substr(dot);
+    }
+    std::size_t keep = room - extension.size();
+    if (isValidUtf8(name)) {
+        while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) {
+            --keep;
+        }
+    }
+    return name.substr(0, keep) + extension + suffix;
 }
 
 std::string deletionDate() {
@@ -199,11 +287,11 @@ std::expected<TrashFolder, Error> trashFolderFor(const std::string& item) {
         }
         return TrashFolder{trash, {}};
     }
-    char resolved[PATH_MAX];
-    if (!::realpath(parentFolder(item).c_str(), resolved)) {
+    const auto folder = realPath(parentFolder(item));
+    if (!folder) {
         return std::unexpected(Error::posix(errno));
     }
-    auto topdir = topdirOf(resolved, st.st_dev);
+    auto topdir = topdirOf(*folder, st.st_dev);
     if (!topdir) {
         return std::unexpected(topdir.error());
     }
@@ -214,6 +302,10 @@ std::expected<std::string, Error> moveToTrash(const std::string& path) {
     const std::string item(withoutFinalSeparators(path));
     if (item.empty() || item.front() != '/' || item == "/") {
         return std::unexpected(Error::posix(EINVAL, "the item cannot be moved to the trash"));
+    }
+    // Checked before a trash is chosen, so that nothing is made for an item that is refused.
+    if (auto refused = refusedAsTrashed(item)) {
+        return std::unexpected(*refused);
     }
     auto trash = trashFolderFor(item);
     if (!trash) {
@@ -228,23 +320,26 @@ std::expected<std::string, Error> moveIntoTrash(const std::string& path, const T
     if (item.empty() || item.front() != '/' || name.empty() || name == "." || name == "..") {
         return std::unexpected(Error::posix(EINVAL, "the item cannot be moved to the trash"));
     }
+    if (auto refused = refusedAsTrashed(item)) {
+        return std::unexpected(*refused);
+    }
     std::string recorded = item;
     if (!trash.topdir.empty()) {
-        char resolved[PATH_MAX];
-        if (!::realpath(parentFolder(item).c_str(), resolved)) {
-            return std::unexpected(Error::posix(errno));
+        auto real = realItemPath(item);
+        if (!real) {
+            return std::unexpected(real.error());
         }
-        const std::string real = joinPath(resolved, name);
         const std::string top = trash.topdir == "/" ? std::string() : trash.topdir;
-        if (!real.starts_with(top + "/")) {
+        if (!real->starts_with(top + "/")) {
             return std::unexpected(Error::posix(EXDEV, "the item is not on the trash's volume"));
         }
-        recorded = real.substr(top.size() + 1);
+        recorded = real->substr(top.size() + 1);
     }
+    const std::size_t maximum = nameMax(trash);
     for (int attempt = 1; attempt < 10000; ++attempt) {
-        const std::string trashedName = attempt == 1 ? name : name + "." + std::to_string(attempt);
-        const std::string info = trash.folder + "/info/" + trashedName + ".trashinfo";
-        const std::string target = trash.folder + "/files/" + trashedName;
+        const std::string trashedAs = trashedName(name, attempt, maximum);
+        const std::string info = trash.folder + "/info/" + trashedAs + std::string(kInfoSuffix);
+        const std::string target = trash.folder + "/files/" + trashedAs;
         if (auto written = writeInfo(info, recorded); !written) {
             if (written.error().code == EEXIST) {
                 continue;

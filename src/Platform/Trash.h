@@ -25,6 +25,8 @@ std::expected<TrashFolder, Error> volumeTrashFolder(const std::string& topdir, u
 
 // Moves the item at the absolute path into its trash and gives the item's path there. Nothing is ever
 // copied, deleted or replaced: when the move fails, the info file is removed again and the item stays.
+// An item inside any trash's files/ or info/ is refused with EINVAL. A name too long for its info file
+// is shortened in files/; the info file's Path= keeps the whole original.
 std::expected<std::string, Error> moveToTrash(const std::string& item);
 
 // The same into a trash already chosen for the item. A volume trash records the item's path relative to

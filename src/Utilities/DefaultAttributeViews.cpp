@@ -216,9 +216,18 @@ FinderTagSet DefaultAppleAttributes::tags() const {
     if (names.empty()) {
         return tags;
     }
-    for (FinderTag& label : finderLabels(false)) {
-        if (std::find(names.begin(), names.end(), label.name) != names.end()) {
-            tags.insert(std::move(label));
+    const std::vector<FinderTag> labels = finderLabels(false);
+    for (const std::string& name : names) {
+        bool labelled = false;
+        for (const FinderTag& label : labels) {
+            if (label.name == name) {
+                tags.insert(label);
+                labelled = true;
+            }
+        }
+        // Linux keeps no list that holds every tag: a name no label has is still a tag, without colour.
+        if (!labelled) {
+            tags.insert(FinderTag(name, std::nullopt));
         }
     }
     return tags;

@@ -268,7 +268,6 @@ TEST_F(GlobalCommandsTest, copyOntoExistingItemsOverwritesNothing) {
     ASSERT_TRUE(panelShown());
     services.panels->confirm(0, {environment.path("C")});
     settle();
-    EXPECT_TRUE(services.alerts->shown().empty());
     EXPECT_EQ(readFile(environment.path("C/x")), "old");
     EXPECT_EQ(readFile(environment.path("C/y")), "y");
     const auto errors = messages(Severity::error);
@@ -276,6 +275,52 @@ TEST_F(GlobalCommandsTest, copyOntoExistingItemsOverwritesNothing) {
     EXPECT_THAT(errors[0], ::testing::StartsWith("failed to copy file. source=" + environment.path("A/x") +
                                                  " destination=" + environment.path("C/x") + " error="));
     EXPECT_THAT(errors[0], ::testing::HasSubstr("(posix 17)"));
+    // The person is told which item stayed where it was, and why.
+    ASSERT_TRUE(alertShown());
+    const Alert& alert = services.alerts->shown()[0].alert;
+    EXPECT_EQ(alert.style, Alert::Style::warning);
+    EXPECT_EQ(alert.message, "Some items were not copied to \"C\"");
+    EXPECT_EQ(alert.informativeText, "x: an item of the same name is already there");
+    EXPECT_TRUE(alert.buttons.isEmpty());
+}
+
+TEST_F(GlobalCommandsTest, itemsAMoveOrCopyLeftWhereTheyWereAreListedInOneAlert) {
+    const Path a = file("A/a", "a");
+    const Path b = file("A/b", "b new");
+    const Path dir = folder("A/dir");
+    file("A/dir/inner/f", "f");
+    file("A/dir/inner/b", "b old");
+    const std::string inner = environment.path("A/dir/inner");
+    const struct {
+        CommandPtr command;
+        std::string message;
+        std::string intoItself;
+    } cases[] = {
+        {GlobalCommands::move(std::vector<Path>{a, b, dir}), "Some items were not moved to \"inner\"",
+         "dir: a folder cannot be moved into itself"},
+        {GlobalCommands::copy(std::vector<Path>{b, dir}), "Some items were not copied to \"inner\"",
+         "dir: a folder cannot be copied into itself"},
+    };
+    std::size_t shown = 0;
+    for (const auto& c : cases) {
+        delegate->reactor->dispatch(c.command);
+        ASSERT_TRUE(panelShown(shown + 1));
+        services.panels->confirm(shown, {inner});
+        ASSERT_TRUE(alertShown(++shown));
+        settle();
+        const Alert& alert = services.alerts->shown()[shown - 1].alert;
+        EXPECT_EQ(alert.message, QString::fromStdString(c.message));
+        EXPECT_EQ(alert.informativeText.split('\n'),
+                  (QStringList{"b: an item of the same name is already there",
+                               QString::fromStdString(c.intoItself)}));
+        // Alongside the log lines, which stay as they are.
+        EXPECT_EQ(messages(Severity::error).size(), 2 * shown);
+    }
+    EXPECT_EQ(services.alerts->shown().size(), 2u);
+    EXPECT_EQ(readFile(inner + "/a"), "a");
+    EXPECT_EQ(readFile(inner + "/b"), "b old");
+    EXPECT_EQ(readFile(environment.path("A/b")), "b new");
+    EXPECT_EQ(readFile(environment.path("A/dir/inner/f")), "f");
 }
 
 TEST_F(GlobalCommandsTest, moveReportsOnlyWhatMovedFromABackgroundThread) {
@@ -304,6 +349,10 @@ TEST_F(GlobalCommandsTest, moveReportsOnlyWhatMovedFromABackgroundThread) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_THAT(errors[0], ::testing::StartsWith("failed to copy file. source=" + environment.path("A/b") +
                                                  " destination=" + environment.path("C/b") + " error="));
+    ASSERT_TRUE(alertShown());
+    EXPECT_EQ(services.alerts->shown()[0].alert.message, "Some items were not moved to \"C\"");
+    EXPECT_EQ(services.alerts->shown()[0].alert.informativeText,
+              "b: an item of the same name is already there");
 }
 
 TEST_F(GlobalCommandsTest, moveWithNothingToMoveSaysSoAndDispatchesNothing) {

@@ -90,6 +90,11 @@ bool contains(const std::string& text, const std::string& part) {
 
 const auto kStartTimeout = std::chrono::milliseconds(20000);
 
+// "gone" in the test's temporary folder, given the test's data folder (home/.local/share there).
+std::string missingHome(const std::string& data) {
+    return fs::path(data).parent_path().parent_path().parent_path().string() + "/gone";
+}
+
 } // namespace
 
 TEST(Startup, MakesPrivateLogFoldersLogsStartupAndWritesTheTerminationLineOnEachQuitSignal) {
@@ -147,6 +152,35 @@ TEST(Startup, RemovesOnlyItsOwnLogFilesOlderThanTheirDaysKept) {
     }
 }
 
+TEST(Startup, TightensLogFoldersThatExistWithWiderModes) {
+    TestEnvironment environment;
+    const std::string data = std::getenv("XDG_DATA_HOME");
+    const std::pair<std::string, unsigned> folders[] = {
+        {data, 0755},
+        {data + "/org.vantrel.Vantrel", 0777},
+        {data + kLogs, 0755},
+        {data + kLogs + "/full", 0750},
+        {data + kLogs + "/error", 0705},
+    };
+    for (const auto& [folder, mode] : folders) {
+        fs::create_directories(folder);
+        ASSERT_EQ(::chmod(folder.c_str(), mode), 0) << folder;
+    }
+    RunningApp app(appEnvironment());
+    ASSERT_TRUE(waitUntil(
+        [&] { return contains(folderText(data + kLogs + "/full"), "Application startup complete"); },
+        kStartTimeout))
+        << app.standardError();
+    app.stopWith(SIGTERM);
+    // The data folder is shared with other applications: only the application's own are tightened.
+    EXPECT_EQ(permissions(data), 0755u);
+    for (const auto& [folder, mode] : folders) {
+        if (folder != data) {
+            EXPECT_EQ(permissions(folder), 0700u) << folder;
+        }
+    }
+}
+
 TEST(Startup, WithoutUsableLogFilesItStillStartsAndLogsToTheConsoleOnly) {
     const struct {
         const char* what;
@@ -165,6 +199,18 @@ TEST(Startup, WithoutUsableLogFilesItStillStartsAndLogsToTheConsoleOnly) {
              env.remove("XDG_DATA_HOME");
          },
          "[ERROR] unable to create log directories. "},
+        {"a home that does not exist",
+         [](const std::string& data, QProcessEnvironment& env) {
+             env.insert("HOME", QString::fromStdString(missingHome(data)));
+             env.remove("XDG_DATA_HOME");
+         },
+         "[ERROR] unable to create log directories. the home folder does not exist\n"},
+        {"the data folder inside a home that does not exist",
+         [](const std::string& data, QProcessEnvironment& env) {
+             env.insert("HOME", QString::fromStdString(missingHome(data)));
+             env.insert("XDG_DATA_HOME", QString::fromStdString(missingHome(data) + "/.local/share"));
+         },
+         "[ERROR] unable to create log directories. the home folder does not exist\n"},
         {"today's full log file name taken by a folder",
          [](const std::string& data, QProcessEnvironment&) {
              // The tests run in UTC (TZ is inherited), so today's file name is the UTC date.
@@ -192,5 +238,6 @@ TEST(Startup, WithoutUsableLogFilesItStillStartsAndLogsToTheConsoleOnly) {
         for (const auto& entry : fs::recursive_directory_iterator(environment.root())) {
             EXPECT_FALSE(entry.is_regular_file() && entry.path().extension() == ".log") << entry.path();
         }
+        EXPECT_FALSE(fs::exists(environment.path("gone"))); // a missing home is never made
     }
 }

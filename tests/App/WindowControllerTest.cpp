@@ -1,12 +1,16 @@
 // The window controller's lifecycle: made anywhere, built on first show, registered while open.
 #include "App/ApplicationWindow.h"
 #include "App/MainMenuBar.h"
+#include "Controls/Localizable.h"
 #include "TestControllers.h"
 
 #include <QMenu>
 #include <QMenuBar>
 
+#include <cstdlib>
 #include <thread>
+
+#include <unistd.h>
 
 namespace {
 QStringList menuTitles(QWidget* window) {
@@ -14,7 +18,7 @@ QStringList menuTitles(QWidget* window) {
     auto* main = qobject_cast<QMainWindow*>(window);
     if (main && main->menuBar()) {
         for (QAction* action : main->menuBar()->actions()) {
-            titles << action->text();
+            titles << Localizable::plainTitle(action->text());
         }
     }
     return titles;
@@ -93,4 +97,18 @@ TEST_F(AppTest, TheApplicationWindowCarriesTheMainMenuButIsNotRegistered) {
     }
     EXPECT_TRUE(registry().empty());
     EXPECT_TRUE(analytics->events().empty());
+}
+
+TEST(WindowControllerTeardown, AControllerStillWaitingToBeShownDoesNotHoldUpTheApplicationsEnd) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Quit came before the window was shown: the queued call that holds the controller is deleted with
+    // the application, and letting go of the controller then must not wait on Qt's event queue.
+    EXPECT_EXIT(
+        {
+            ::alarm(20);
+            std::thread([] { WindowController::create<TestFindWindow>()->showWindow(); }).join();
+            QCoreApplication::instance()->~QCoreApplication();
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

@@ -15,9 +15,11 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStandardItemModel>
 #include <QTest>
 
@@ -73,6 +75,62 @@ TEST_F(FindWindowControllerTest, SearchingTheHomeFolderShowsTheSheetUntilTheResu
                 ::testing::IsSupersetOf({a, b, environment.home() + "/tree/"}));
     ASSERT_TRUE(waitUntil([&] { return !sheet(w)->isVisible(); }));
     EXPECT_FALSE(w->progressShowing());
+}
+
+// Typing and starting the search at once, with no pause for the rows' debouncers: the search runs on the
+// text in the fields, by the button or by Return in either field.
+TEST_F(FindWindowControllerTest, ASearchStartedRightAfterTypingRunsOnWhatWasTyped) {
+    const std::string alpha = makeFile("tree/alpha.txt");
+    const std::string notes = makeFile("tree/alpha-notes.md");
+    makeFile("tree/beta.txt");
+    makeFile("tree/beta.md");
+    enum Start { button, returnInName, returnInExtension };
+    struct Case {
+        Start start;
+        const char* name;
+        const char* extension; // typed with the extension row ticked; nothing leaves it off
+        std::set<std::string> found;
+    };
+    const Case cases[] = {
+        {button, "alpha", nullptr, {alpha, notes}},
+        {returnInName, "alpha", nullptr, {alpha, notes}},
+        {returnInExtension, "alpha", "md", {notes}},
+        {button, "beta.t", nullptr, {environment.home() + "/tree/beta.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + std::string(c.extension ? c.extension : ""));
+        const auto before = made("list").size();
+        auto w = showFindWindow();
+        clickSegment(w, 2);
+        auto* name = child<QLineEdit>(w, "nameValueTextField");
+        QTest::keyClicks(name, c.name);
+        if (c.extension) {
+            auto* box = child<QCheckBox>(w, "extensionEnabledCheckbox");
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+            QTest::keyClicks(child<QLineEdit>(w, "extensionValueField"), c.extension);
+        }
+        switch (c.start) {
+        case button:
+            search(w);
+            break;
+        case returnInName:
+            QTest::keyClick(name, Qt::Key_Return);
+            break;
+        case returnInExtension:
+            QTest::keyClick(child<QLineEdit>(w, "extensionValueField"), Qt::Key_Return);
+            break;
+        }
+        ASSERT_TRUE(w->core->state().criteria.name) << "the name typed went with the search";
+        ASSERT_TRUE(waitUntil([&] { return made("list").size() == before + 1; }));
+        EXPECT_EQ(pathsOf(made("list").back().items), c.found);
+        if (&c == &cases[0]) {
+            // The typing pause that follows sends nothing new.
+            const auto criteria = w->core->state().criteria;
+            processEventsFor(std::chrono::milliseconds(1100));
+            EXPECT_EQ(w->core->state().criteria, criteria);
+        }
+        w->close();
+    }
 }
 
 TEST_F(FindWindowControllerTest, ASearchOfTheRootNamesTheStartupVolume) {
@@ -189,6 +247,9 @@ TEST_F(FindWindowControllerTest, TheControlsSetLocationDestinationAndLimit) {
     EXPECT_TRUE(location().is<SearchLocation::Home>());
     clickSegment(w, 3);
     EXPECT_TRUE(location().is<SearchLocation::Home>());
+    // The unused segment does not stay chosen: the control shows the location in force.
+    EXPECT_TRUE(child<QAbstractButton>(w, "locationSegment2")->isChecked());
+    EXPECT_FALSE(child<QAbstractButton>(w, "locationSegment3")->isChecked());
     clickSegment(w, 0);
     EXPECT_TRUE(location().is<SearchLocation::Local>());
     clickSegment(w, 1);

@@ -3,11 +3,13 @@
 #include "App/AppDelegate.h"
 #include "App/MainMenuBar.h"
 #include "App/RecordingWindowFactory.h"
+#include "Controls/Localizable.h"
 #include "MainMenu/MainMenuActions.h"
 #include "MainMenu/MenuCommands.h"
 #include "Platform/Desktop/RecordingDesktop.h"
 #include "Platform/LocalAnalytics.h"
 #include "Platform/Log.h"
+#include "Platform/Threads.h"
 #include "Support/TestEnvironment.h"
 
 #include <gmock/gmock.h>
@@ -19,12 +21,18 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
+#include <QThreadPool>
 
 #include <filesystem>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
 using ::testing::UnorderedElementsAreArray;
 namespace fs = std::filesystem;
 
@@ -34,42 +42,29 @@ class ListMenuTest : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* folder :
-             {"vol/data", "vol/backup", "vol/archive", "vol/data2", "vol/homework", "vol/broken",
-              "home/Documents", "home/music", "home/.hidden", "lib/user", "lib/system", "fonts/here",
-              "logs/state", "trash/full", "trash/empty", "cmi/one"}) {
+             {"vol/data", "vol/Backup", "vol/archive", "vol/more/data", "home/Documents", "home/music",
+              "home/.hidden", "home/R&D", "lib/user", "lib/system", "fonts/here", "logs/state", "trash/full",
+              "trash/empty", "cmi/one", "by-label"}) {
             fs::create_directories(environment.path(folder));
         }
         writeFile(environment.path("vol/data/top.txt"), "t");
         fs::create_directories(environment.path("vol/data/sub"));
         writeFile(environment.path("home/file.txt"), "f");
+        fs::create_directory_symlink("../lib/user", environment.path("home/linked"));
         writeFile(environment.path("trash/full/old"), "o");
         writeFile(environment.path("trash/unlistable"), "not a folder");
         fs::create_directory_symlink(environment.path("trash/full"), environment.path("trash/linked"));
 
-        sources.volumes = [this] {
-            return std::vector<std::string>{environment.path("vol/data"),
-                                            "/home",
-                                            environment.path("vol/backup"),
-                                            environment.path("vol/broken"),
-                                            "/net",
-                                            environment.path("vol/archive"),
-                                            environment.path("vol/data2"),
-                                            environment.path("vol/homework")};
-        };
-        sources.volumeName = [this](const std::string& mountPoint) -> std::optional<std::string> {
-            const std::map<std::string, std::string> names = {{environment.path("vol/data"), "data"},
-                                                              {environment.path("vol/backup"), "Backup"},
-                                                              {environment.path("vol/archive"), "archive"},
-                                                              {environment.path("vol/data2"), "data"},
-                                                              {environment.path("vol/homework"), "/homework"},
-                                                              {"/home", "home"},
-                                                              {"/net", "net"}};
-            const auto it = names.find(mountPoint);
-            return it == names.end() ? std::nullopt : std::optional(it->second);
-        };
+        setMountTable({{"vol/data", "ext4"},
+                       {"/home", "ext4"},
+                       {"vol/Backup", "ext4"},
+                       {"/net", "ext4"},
+                       {"vol/archive", "ext4"},
+                       {"vol/more/data", "ext4"}});
+        sources.labelFolder = environment.path("by-label");
         sources.home = [this] { return environment.path("home"); };
         sources.loginName = [] { return std::string("tester"); };
-        sources.folders = [this] {
+        sources.folders = [this](const std::vector<std::string>&) {
             Platform::SearchPathFolders f;
             f.applicationSupport = {environment.path("appsupport"), environment.path("lib/user")};
             f.caches = {environment.path("caches")};
@@ -84,9 +79,21 @@ protected:
             f.crashReports = {environment.path("crash")};
             return f;
         };
-        sources.usableTrashFolders = [this](const std::vector<std::string>& candidates) {
-            return Platform::usableTrashFolders(candidates, ::geteuid());
-        };
+        sources.uid = ::geteuid();
+    }
+
+    // Writes the mount table the menu reads: mount points relative to the fixture unless absolute.
+    void setMountTable(const std::vector<std::pair<std::string, std::string>>& mounts) {
+        std::string table;
+        int id = 40;
+        for (const auto& [mountPoint, type] : mounts) {
+            const std::string point = mountPoint.front() == '/' ? mountPoint : environment.path(mountPoint);
+            table += std::to_string(id) + " 1 0:" + std::to_string(id) + " / " + point + " rw - " + type +
+                     " source" + std::to_string(id) + " rw\n";
+            ++id;
+        }
+        writeFile(environment.path("mountinfo"), table);
+        sources.mountInfoFile = environment.path("mountinfo");
     }
 
     QMenu* openFolderPeek(QMenu& listMenu) {
@@ -95,28 +102,37 @@ protected:
         Q_EMIT folderPeek->aboutToShow();
         return folderPeek;
     }
+    // The titles as a person reads them.
     static std::vector<std::string> titles(const QMenu* menu) {
         std::vector<std::string> out;
         for (const QAction* a : menu->actions()) {
-            out.push_back(a->isSeparator() ? "---" : a->text().toStdString());
+            out.push_back(a->isSeparator() ? "---" : Localizable::plainTitle(a->text()).toStdString());
         }
         return out;
     }
     static QAction* find(const QMenu* menu, const char* title) {
         for (QAction* a : menu->actions()) {
-            if (a->text() == QString::fromUtf8(title)) {
+            if (Localizable::plainTitle(a->text()) == QString::fromUtf8(title)) {
                 return a;
             }
         }
         ADD_FAILURE() << "no entry " << title;
         return nullptr;
     }
+    // The items of the one list window that choosing the entry opens.
     std::vector<Path> chosen(QAction* item) {
         const auto before = factory->made().size();
         item->trigger();
+        EXPECT_TRUE(waitUntil([&] { return factory->made().size() > before; }));
+        Threads::fileWorkPool().waitForDone();
         const auto made = factory->made();
         EXPECT_EQ(made.size(), before + 1);
-        return made.empty() ? std::vector<Path>{} : made.back().items;
+        if (made.size() <= before) {
+            return {};
+        }
+        // The window is made off the main thread and shown on it.
+        EXPECT_TRUE(waitUntil([&] { return made.back().window->isWindowLoaded(); }));
+        return made.back().items;
     }
     Path at(const std::string& relative) { return Path(environment.path(relative)); }
 
@@ -138,41 +154,116 @@ TEST_F(ListMenuTest, folderPeekListsVolumesHomeAndWellKnownFolders) {
     Log::setCapture(nullptr);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0].message, "recalculating FolderPeek™ menu");
-    EXPECT_THAT(titles(folderPeek),
-                ElementsAre("/homework", "archive", "Backup", "data", "data", "---", "tester", "---",
-                            "Application Support", "Caches", "Contextual Menu Items", "Fonts", "Library",
-                            "Logs", "Preference Panes", "Preferences", "Trash Folders", "---",
-                            "Crash Reports"));
+    EXPECT_THAT(titles(folderPeek), ElementsAre("archive", "Backup", "data", "data", "---", "tester", "---",
+                                                "Application Support", "Caches", "Contextual Menu Items",
+                                                "Fonts", "Library", "Logs", "Preference Panes", "Preferences",
+                                                "Trash Folders", "---", "Crash Reports"));
     // Two volumes of one name keep the mount table's order.
-    EXPECT_THAT(chosen(folderPeek->actions()[3]),
+    EXPECT_THAT(chosen(folderPeek->actions()[2]),
                 UnorderedElementsAreArray({at("vol/data/top.txt"), at("vol/data/sub/")}));
-    EXPECT_THAT(chosen(folderPeek->actions()[4]), IsEmpty());
-    for (int i = 0; i < 5; ++i) {
+    EXPECT_THAT(chosen(folderPeek->actions()[3]), IsEmpty());
+    for (int i = 0; i < 4; ++i) {
         EXPECT_FALSE(folderPeek->actions()[i]->icon().isNull());
     }
 
-    QMenu* home = find(folderPeek, "tester")->menu();
+    // The home folder's entry lists the home folder, and so does the first entry of its submenu; then
+    // its visible subfolders, links to folders included, names shown as they are.
+    QAction* homeEntry = find(folderPeek, "tester");
+    const std::vector<Path> homeContents = chosen(homeEntry);
+    EXPECT_THAT(homeContents, Contains(at("home/file.txt")));
+    EXPECT_THAT(homeContents, Contains(at("home/Documents/")));
+    QMenu* home = homeEntry->menu();
     ASSERT_TRUE(home);
-    EXPECT_THAT(titles(home), ElementsAre("Documents", "music"));
-    for (const QAction* a : home->actions()) {
-        EXPECT_TRUE(a->icon().isNull());
+    EXPECT_THAT(titles(home), ElementsAre("tester", "---", "Documents", "linked", "music", "R&D"));
+    EXPECT_THAT(chosen(home->actions()[0]), UnorderedElementsAreArray(homeContents));
+    EXPECT_FALSE(home->actions()[0]->icon().isNull());
+    for (int i = 2; i < home->actions().size(); ++i) {
+        EXPECT_TRUE(home->actions()[i]->icon().isNull());
     }
-    EXPECT_THAT(chosen(home->actions()[0]), IsEmpty());
+    EXPECT_THAT(chosen(home->actions()[2]), IsEmpty());
+    EXPECT_THAT(chosen(find(home, "linked")), IsEmpty());
+}
+
+TEST_F(ListMenuTest, aClickOnTheHomeEntryChoosesIt) {
+    QMenu listMenu;
+    ListMenu::attach(&listMenu, sources);
+    QMenu* folderPeek = listMenu.findChild<QMenu*>("folderPeekMenu");
+    folderPeek->popup(QPoint(0, 0));
+    ASSERT_TRUE(waitUntil([&] { return folderPeek->isVisible(); }));
+    QAction* homeEntry = find(folderPeek, "tester");
+    ASSERT_TRUE(homeEntry);
+    QTest::mouseClick(folderPeek, Qt::LeftButton, {}, folderPeek->actionGeometry(homeEntry).center());
+    ASSERT_TRUE(waitUntil([&] { return factory->made().size() == 1; }));
+    EXPECT_THAT(factory->made()[0].items, Contains(at("home/file.txt")));
+    EXPECT_TRUE(waitUntil([&] { return factory->made()[0].window->isWindowLoaded(); }));
+    EXPECT_FALSE(folderPeek->isVisible());
 }
 
 TEST_F(ListMenuTest, onlyTheVolumesAtExactlyHomeAndNetAreLeftOut) {
-    sources.volumes = [] {
-        return std::vector<std::string>{"/net", "/homework", "/home", "/network", "/home/me"};
-    };
-    sources.volumeName = [](const std::string& mountPoint) -> std::optional<std::string> {
-        return mountPoint;
-    };
+    setMountTable({{"/net", "ext4"},
+                   {"/homework", "ext4"},
+                   {"/home", "ext4"},
+                   {"/network", "ext4"},
+                   {"/home/me", "ext4"}});
     QMenu listMenu;
     ListMenu::attach(&listMenu, sources);
     QMenu* folderPeek = openFolderPeek(listMenu);
     const auto all = titles(folderPeek);
     EXPECT_THAT(std::vector(all.begin(), std::ranges::find(all, "---")),
-                ElementsAre("/home/me", "/homework", "/network"));
+                ElementsAre("homework", "me", "network"));
+}
+
+TEST_F(ListMenuTest, openingNeverLooksIntoANetworkMountAndReadsTheMountTableOnce) {
+    // An NFS mount whose mount point is a FIFO on disk, so that any look at it sees no folder, and an
+    // sshfs mount in the home folder whose stand-in folder holds a trash and a folder that a look would
+    // find.
+    const std::string nfs = environment.path("vol/nfs");
+    const std::string remote = environment.path("home/remote");
+    ASSERT_EQ(::mkfifo(nfs.c_str(), 0600), 0);
+    const std::string uid = std::to_string(::geteuid());
+    fs::create_directories(remote + "/projects");
+    writeFile(environment.makeFolder("home/remote/.Trash-" + uid + "/files") + "/secret", "s");
+    fs::create_directory_symlink("../vol/nfs", environment.path("home/share"));
+    fs::create_directory_symlink("remote/projects", environment.path("home/projects-link"));
+    const std::string homeTrash = environment.makeFolder("home/.local/share/Trash/files");
+    writeFile(homeTrash + "/kept", "k");
+    fs::create_directory_symlink(remote + "/projects", homeTrash + "/trashed-link");
+    setMountTable({{"vol/data", "ext4"}, {"vol/nfs", "nfs4"}, {"home/remote", "fuse.sshfs"}});
+    sources.folders = [](const std::vector<std::string>& volumes) {
+        return Platform::searchPathFolders(Platform::SearchPathEnvironment::current(volumes));
+    };
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, sources.mountInfoFile.c_str(), IN_OPEN), 0);
+    const auto tableReads = [watch] {
+        int count = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+            for (char* p = buffer; p < buffer + n;
+                 p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len) {
+                ++count;
+            }
+        }
+        return count;
+    };
+
+    QMenu listMenu;
+    ListMenu::attach(&listMenu, sources);
+    QMenu* folderPeek = openFolderPeek(listMenu);
+    EXPECT_EQ(tableReads(), 1);
+    const auto all = titles(folderPeek);
+    EXPECT_THAT(std::vector(all.begin(), std::ranges::find(all, "---")),
+                ElementsAre("data", "nfs", "remote"));
+    // The link to the NFS mount point is a folder by the table's word; the one into the sshfs mount is
+    // not followed; the sshfs mount point itself is a folder of the home folder.
+    EXPECT_THAT(titles(find(folderPeek, "tester")->menu()),
+                ElementsAre("tester", "---", "Documents", "linked", "music", "R&D", "remote", "share"));
+    // The sshfs volume's trash is not looked for; a trashed link into it is not followed.
+    EXPECT_THAT(chosen(find(folderPeek, "Trash Folders")),
+                UnorderedElementsAre(Path(homeTrash + "/kept"), Path(homeTrash + "/trashed-link")));
+    openFolderPeek(listMenu);
+    EXPECT_EQ(tableReads(), 1);
+    ::close(watch);
 }
 
 TEST_F(ListMenuTest, eachEntryOpensOneListOfTheRightItems) {
@@ -206,10 +297,11 @@ TEST_F(ListMenuTest, menuIsRebuiltAtEveryOpening) {
     QMenu* folderPeek = openFolderPeek(listMenu);
     const auto first = titles(folderPeek);
     fs::create_directories(environment.path("home/Added"));
-    fs::remove_all(environment.path("vol/backup"));
+    setMountTable({{"vol/data", "ext4"}, {"vol/archive", "ext4"}});
     openFolderPeek(listMenu);
-    EXPECT_EQ(titles(folderPeek).size(), first.size());
-    EXPECT_THAT(titles(find(folderPeek, "tester")->menu()), ElementsAre("Added", "Documents", "music"));
+    EXPECT_EQ(titles(folderPeek).size(), first.size() - 2);
+    EXPECT_THAT(titles(find(folderPeek, "tester")->menu()),
+                ElementsAre("tester", "---", "Added", "Documents", "linked", "music", "R&D"));
 }
 
 TEST_F(ListMenuTest, validationOfTheListMenusItems) {
@@ -278,7 +370,8 @@ TEST_F(ListMenuTest, fileAndFindMenuItemsOnTheApplicationsMenu) {
     QMenu* list = mainMenu(window.menuBar(), "listMenu");
     QMenu* findMenu = mainMenu(window.menuBar(), "findMenu");
     ASSERT_TRUE(file && list && findMenu);
-    EXPECT_THAT(titles(file), ElementsAre("Vantrel Info...", "File Manager Info..."));
+    EXPECT_THAT(titles(file), ElementsAre("Vantrel Info...", "File Manager Info...", "---", "Close Window",
+                                          "Quit Vantrel"));
     EXPECT_EQ(titles(list).size(), 6u);
     EXPECT_THAT(titles(findMenu), ElementsAre("Find..."));
 

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using ::testing::ElementsAre;
@@ -38,6 +40,16 @@ TEST(MountedVolumes, anUnreadableTableGivesNone) {
     EXPECT_TRUE(Platform::mountedVolumes(e.path("missing")).empty());
 }
 
+TEST(MountedVolumes, snapImagesAreNoVolumes) {
+    TestEnvironment e;
+    writeFile(e.path("mountinfo"), "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                                   "50 22 7:1 / /snap/core22/1380 ro - squashfs /dev/loop1 ro\n"
+                                   "51 22 7:2 / /snap/firefox/4173 ro - squashfs /dev/loop2 ro\n"
+                                   "52 22 8:5 / /snapshots rw - ext4 /dev/sda5 rw\n"
+                                   "53 22 7:4 / /mnt/image ro - iso9660 /dev/loop4 ro\n");
+    EXPECT_THAT(Platform::mountedVolumes(e.path("mountinfo")), ElementsAre("/", "/snapshots", "/mnt/image"));
+}
+
 TEST(MountedVolumes, namesComeFromTheTableAndLabelsWithoutTouchingTheMount) {
     TestEnvironment e;
     std::filesystem::create_directories(e.path("dev"));
@@ -56,11 +68,116 @@ TEST(MountedVolumes, namesComeFromTheTableAndLabelsWithoutTouchingTheMount) {
                                        " rw - nfs4 server:/old rw\n"
                                        "42 22 0:42 / " +
                                        share + " rw - nfs4 server:/export rw\n");
-    const auto name = [&](const std::string& mountPoint) {
-        return Platform::mountedVolumeName(mountPoint, e.path("mountinfo"), e.path("by-label"));
+    Platform::VolumeNames names(e.path("mountinfo"), e.path("by-label"));
+    std::vector<std::pair<std::string, std::string>> named;
+    for (const auto& volume : Platform::volumeEntries(names.entries())) {
+        named.emplace_back(volume.mountPoint, names.nameOf(volume).value_or("?"));
+    }
+    EXPECT_THAT(named, ElementsAre(std::pair{std::string("/"), std::string("sda1")},
+                                   std::pair{stick, std::string("My Disk")},
+                                   std::pair{share, std::string("share")}));
+}
+
+TEST(MountedVolumes, networkAndFuseTypesMayWait) {
+    for (const char* type : {"nfs", "nfs4", "cifs", "smb3", "sshfs", "fuse.sshfs", "fuse.rclone", "fuse",
+                             "9p", "ceph", "glusterfs", "afs"}) {
+        EXPECT_TRUE(Platform::mayWaitOnTheNetwork(type)) << type;
+    }
+    for (const char* type :
+         {"ext4", "btrfs", "xfs", "vfat", "tmpfs", "overlay", "squashfs", "fusectl", "nfsd"}) {
+        EXPECT_FALSE(Platform::mayWaitOnTheNetwork(type)) << type;
+    }
+}
+
+namespace {
+
+// A table with an NFS mount whose mount point is a FIFO on disk (any look at it would see a FIFO, not the
+// folder the table promises) and an sshfs mount whose stand-in folder holds a subfolder.
+struct WaitingMounts {
+    TestEnvironment e;
+    std::string nfs = e.path("nfs");
+    std::string ssh = e.path("ssh");
+    std::vector<Platform::MountEntry> entries;
+
+    WaitingMounts() {
+        namespace fs = std::filesystem;
+        EXPECT_EQ(::mkfifo(nfs.c_str(), 0600), 0);
+        fs::create_directories(ssh + "/projects");
+        fs::create_directories(e.path("local/dir"));
+        fs::create_directories(e.path("links"));
+        const std::pair<const char*, std::string> links[] = {{"toNfsPoint", "../nfs"},
+                                                             {"toNfsInside", nfs + "/inside"},
+                                                             {"toSshInside", "../ssh/projects"},
+                                                             {"toLocal", "../local/dir"},
+                                                             {"chain", "toLocal"},
+                                                             {"loop", "loop"},
+                                                             {"dangling", "../missing"},
+                                                             {"upAndBack", "../links/../local"}};
+        for (const auto& [name, target] : links) {
+            EXPECT_EQ(::symlink(target.c_str(), e.path(std::string("links/") + name).c_str()), 0) << name;
+        }
+        writeFile(e.path("mountinfo"), "40 1 0:41 / " + nfs + " rw - nfs4 server:/export rw\n" +
+                                           "41 1 0:42 / " + ssh + " rw - fuse.sshfs me@host:/ rw\n");
+        entries = Platform::readMountInfo(e.path("mountinfo"));
+    }
+};
+
+} // namespace
+
+TEST(LocalLook, neverLooksIntoAMountThatMayWait) {
+    WaitingMounts m;
+    const Platform::LocalLook look(m.entries);
+    const auto link = [&](const char* name) { return m.e.path(std::string("links/") + name); };
+    struct Case {
+        std::string path;
+        std::optional<bool> isFolder;
+        bool exists;
+    } cases[] = {
+        {m.nfs, true, true}, // from the table: on disk it is a FIFO
+        {link("toNfsPoint"), true, true},
+        {m.ssh + "/projects", std::nullopt, false},
+        {link("toSshInside"), std::nullopt, false},
+        {link("toNfsInside"), std::nullopt, false},
+        {link("toLocal"), true, true},
+        {link("chain"), true, true},
+        {link("upAndBack"), true, true},
+        {link("loop"), false, false},
+        {link("dangling"), false, false},
+        {m.e.path("local/dir/"), true, true},
+        {m.e.path("mountinfo"), false, true},
     };
-    EXPECT_EQ(name(stick), "My Disk");
-    EXPECT_EQ(name(share), "share");
-    EXPECT_EQ(name("/"), "sda1");
-    EXPECT_FALSE(name(e.path("absent")));
+    for (const auto& c : cases) {
+        EXPECT_EQ(look.isFolder(c.path), c.isFolder) << c.path;
+        EXPECT_EQ(look.exists(c.path), c.exists) << c.path;
+    }
+    EXPECT_TRUE(look.mayWait(m.ssh + "/projects/"));
+    EXPECT_FALSE(look.mayWait(m.ssh + "x"));
+    EXPECT_FALSE(look.linkStatus(m.ssh + "/projects"));
+    ASSERT_TRUE(look.linkStatus(link("toSshInside")));
+    EXPECT_TRUE(S_ISLNK(look.linkStatus(link("toSshInside"))->st_mode));
+    EXPECT_FALSE(look.contents(m.ssh));
+    EXPECT_FALSE(look.contents(link("toSshInside")));
+
+    const auto contents = look.contents(m.e.path("links"));
+    ASSERT_TRUE(contents);
+    std::map<std::string, bool> listed;
+    for (const auto& entry : *contents) {
+        listed[entry.path] = entry.isFolder;
+    }
+    EXPECT_EQ(listed, (std::map<std::string, bool>{{link("toNfsPoint") + "/", true},
+                                                   {link("toNfsInside"), false},
+                                                   {link("toSshInside"), false},
+                                                   {link("toLocal") + "/", true},
+                                                   {link("chain") + "/", true},
+                                                   {link("loop"), false},
+                                                   {link("dangling"), false},
+                                                   {link("upAndBack") + "/", true}}));
+}
+
+TEST(LocalLook, theMountHoldingTheTrustedFolderIsLookedInto) {
+    WaitingMounts m;
+    const Platform::LocalLook look(m.entries, m.ssh + "/home/me");
+    EXPECT_EQ(look.isFolder(m.ssh + "/projects"), true);
+    EXPECT_FALSE(look.mayWait(m.ssh + "/projects"));
+    EXPECT_TRUE(look.mayWait(m.nfs));
 }

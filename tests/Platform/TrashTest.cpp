@@ -1,11 +1,15 @@
 // The trash: where items go, their info files, and that a failure leaves everything as it was.
 #include "Platform/Trash.h"
+#include "Parsers/TextBytes.h"
 
 #include "Support/TestEnvironment.h"
+
+#include <QByteArray>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +21,22 @@ using ::testing::MatchesRegex;
 namespace {
 std::string trashHome(const TestEnvironment& e) {
     return e.home() + "/.local/share/Trash";
+}
+
+// The Path= value of an info file, decoded.
+std::string recordedPath(const std::string& infoFile) {
+    const std::string info = readFile(infoFile);
+    const auto start = info.find("\nPath=");
+    if (start == std::string::npos) {
+        return {};
+    }
+    const auto end = info.find('\n', start + 1);
+    return QByteArray::fromPercentEncoding(QByteArray::fromStdString(info.substr(start + 6, end - start - 6)))
+        .toStdString();
+}
+
+std::size_t entryCount(const std::string& folder) {
+    return std::size_t(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
 }
 } // namespace
 
@@ -165,4 +185,125 @@ TEST(Trash, aMountPointIsRefusedAndNoTrashIsMadeAboveIt) {
     EXPECT_EQ(moved.error().code, EBUSY);
     EXPECT_FALSE(fs::exists(stray));
     EXPECT_TRUE(fs::is_directory(mountPoint));
+}
+
+TEST(Trash, anItemAlreadyInATrashIsRefusedAndKeepsItsOrigin) {
+    TestEnvironment e;
+    const std::string uid = std::to_string(::geteuid());
+    writeFile(e.path("x"), "x");
+    ASSERT_TRUE(Platform::moveToTrash(e.path("x")));
+    const std::string info = trashHome(e) + "/info/x.trashinfo";
+    const std::string originalInfo = readFile(info);
+    fs::create_directories(e.path("volume/.Trash-" + uid + "/files/in volume"));
+    fs::create_directories(e.path("volume/.Trash/" + uid + "/info"));
+    writeFile(e.path("volume/.Trash/" + uid + "/info/y.trashinfo"), "[Trash Info]\n");
+    ASSERT_EQ(::symlink((trashHome(e) + "/files").c_str(), e.path("into trash").c_str()), 0);
+    for (const std::string& item :
+         {trashHome(e) + "/files/x", info, trashHome(e) + "/files", trashHome(e) + "/info/",
+          e.path("into trash/x"), e.path("volume/.Trash-" + uid + "/files/in volume"),
+          e.path("volume/.Trash/" + uid + "/info/y.trashinfo")}) {
+        auto moved = Platform::moveToTrash(item);
+        ASSERT_FALSE(moved) << item << " went to " << *moved;
+        EXPECT_EQ(moved.error().code, EINVAL) << item;
+    }
+    EXPECT_EQ(readFile(info), originalInfo);
+    EXPECT_EQ(readFile(trashHome(e) + "/files/x"), "x");
+    EXPECT_EQ(entryCount(trashHome(e) + "/info"), 1u);
+    EXPECT_EQ(entryCount(trashHome(e) + "/files"), 1u);
+    EXPECT_TRUE(fs::exists(e.path("volume/.Trash-" + uid + "/files/in volume")));
+
+    // Folders that merely carry a trash folder's name are no trash.
+    e.makeFile("project/files/doc");
+    e.makeFile("project/.Trash-" + uid + "/notes/info");
+    for (const std::string& item :
+         {e.path("project/files/doc"), e.path("project/.Trash-" + uid + "/notes/info")}) {
+        EXPECT_TRUE(Platform::moveToTrash(item)) << item;
+    }
+}
+
+TEST(Trash, aNameTooLongForItsInfoFileIsShortenedAndKeepsItsWholeOrigin) {
+    TestEnvironment e;
+    std::string accented;
+    for (int i = 0; i < 125; ++i) {
+        accented += "\xc3\xa9";
+    }
+    const struct {
+        std::string name;
+        std::string extension; // kept at the end of the shortened name
+    } cases[] = {
+        {std::string(246, 'a') + ".txt", ".txt"},
+        {accented, ""},
+        {std::string(250, '\xff'), ""},
+        {std::string(255, 'n'), ""},
+    };
+    for (const auto& c : cases) {
+        ASSERT_LE(c.name.size(), 255u);
+        const std::string original = e.path(c.name);
+        writeFile(original, c.name.substr(0, 8));
+        auto moved = Platform::moveToTrash(original);
+        ASSERT_TRUE(moved) << moved.error().text;
+        const std::string trashedAs = fs::path(*moved).filename().string();
+        EXPECT_LE(trashedAs.size() + std::string(".trashinfo").size(), 255u);
+        EXPECT_LT(trashedAs.size(), c.name.size());
+        EXPECT_TRUE(c.name.starts_with(trashedAs.substr(0, trashedAs.size() - c.extension.size())));
+        EXPECT_TRUE(trashedAs.ends_with(c.extension));
+        if (isValidUtf8(c.name)) {
+            EXPECT_TRUE(isValidUtf8(trashedAs));
+        }
+        // Restoring from the info file brings back the whole name.
+        const std::string infoFile = trashHome(e) + "/info/" + trashedAs + ".trashinfo";
+        const std::string recorded = recordedPath(infoFile);
+        EXPECT_EQ(recorded, original);
+        ASSERT_EQ(::rename(moved->c_str(), recorded.c_str()), 0) << std::strerror(errno);
+        EXPECT_EQ(readFile(original), c.name.substr(0, 8));
+        ::unlink(infoFile.c_str());
+    }
+    // A second item of the same long name takes the next free name, which also fits.
+    const std::string name = std::string(250, 'b');
+    std::vector<std::string> trashed;
+    for (int i = 0; i < 2; ++i) {
+        writeFile(e.path(name), std::to_string(i));
+        auto moved = Platform::moveToTrash(e.path(name));
+        ASSERT_TRUE(moved) << moved.error().text;
+        trashed.push_back(*moved);
+        EXPECT_EQ(recordedPath(trashHome(e) + "/info/" + fs::path(*moved).filename().string() + ".trashinfo"),
+                  e.path(name));
+    }
+    EXPECT_NE(trashed[0], trashed[1]);
+    EXPECT_THAT(trashed[1], ::testing::EndsWith(".2"));
+    EXPECT_EQ(readFile(trashed[1]), "1");
+}
+
+TEST(Trash, anItemOnAnotherVolumeGoesToThatVolumesTrash) {
+    TestEnvironment e;
+    // /dev/shm is a volume of its own on most systems; its trash is made (and removed) by this test.
+    const std::string volume = "/dev/shm";
+    const std::string trash = volume + "/.Trash-" + std::to_string(::geteuid());
+    struct ::stat volumeStat {
+    }, homeStat{};
+    if (::stat(volume.c_str(), &volumeStat) != 0 || ::stat(e.home().c_str(), &homeStat) != 0 ||
+        volumeStat.st_dev == homeStat.st_dev || ::access(volume.c_str(), W_OK) != 0) {
+        GTEST_SKIP() << volume << " is no other writable volume here";
+    }
+    if (fs::exists(trash) || fs::exists(volume + "/.Trash")) {
+        GTEST_SKIP() << "a trash already exists on " << volume;
+    }
+    std::string folder = volume + "/vantrel-trash-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(folder.data()));
+    const std::string relative = fs::path(folder).filename().string();
+    const std::string longName = std::string(248, 'v');
+    writeFile(folder + "/short", "s");
+    writeFile(folder + "/" + longName, "l");
+    auto shortMoved = Platform::moveToTrash(folder + "/short");
+    auto longMoved = Platform::moveToTrash(folder + "/" + longName);
+    EXPECT_TRUE(shortMoved && shortMoved->starts_with(trash + "/files/")) << (shortMoved ? *shortMoved : "");
+    EXPECT_TRUE(longMoved && longMoved->starts_with(trash + "/files/")) << (longMoved ? *longMoved : "");
+    EXPECT_EQ(recordedPath(trash + "/info/short.trashinfo"), relative + "/short");
+    if (longMoved) {
+        EXPECT_EQ(recordedPath(trash + "/info/" + fs::path(*longMoved).filename().string() + ".trashinfo"),
+                  relative + "/" + longName);
+    }
+    EXPECT_FALSE(fs::exists(trashHome(e) + "/info"));
+    fs::remove_all(trash);
+    fs::remove_all(folder);
 }

@@ -225,27 +225,36 @@ TEST_F(AttributeViews, CodesAndFlagsFromFinderInformationByteByByte) {
     EXPECT_FALSE(fs().basicAttributes(Path(make("visible")))->isInvisible());
 }
 
-TEST_F(AttributeViews, TagsMatchTheLabels) {
+TEST_F(AttributeViews, TagsTakeTheLabelsColoursAndKeepNamesNoLabelHas) {
     const std::string path = make("tagged");
     const auto tags =
         binaryPropertyList(PlistValue{PlistArray{{PlistValue{"Red\n6"s}, PlistValue{"Nobody\n0"s}}}});
     setRawAttribute(path, "user.com.apple.metadata:_kMDItemUserTags", *tags);
     setRawAttribute(path, "user.xdg.tags", "Green, Red");
 
-    // Without a tag list, the built-in labels.
-    EXPECT_EQ(fs().finderAttributes(Path(path))->tags(),
-              (FinderTagSet{FinderTag("Red", Color("#F15B5B", "Red")),
-                            FinderTag("Green", Color("#6BC04B", "Green"))}));
+    // Without a tag list, the built-in labels; a name none of them has is a tag without colour.
+    EXPECT_EQ(
+        fs().finderAttributes(Path(path))->tags(),
+        (FinderTagSet{FinderTag("Red", Color("#F15B5B", "Red")),
+                      FinderTag("Green", Color("#6BC04B", "Green")), FinderTag("Nobody", std::nullopt)}));
 
-    // With the user's list: its tags and colours, read anew at each access.
+    // With the user's list: its tags and colours, read anew at each access. A name that two entries of
+    // the list share gives both.
     const std::string list = env.home() + "/Library/SyncedPreferences/com.apple.finder.plist";
     std::filesystem::create_directories(std::filesystem::path(list).parent_path());
-    writeFile(list, "{ values = { FinderTagDict = { value = { FinderTags = ( { n = Green; }, { n = Work; } "
-                    "); }; }; }; }");
+    writeFile(list, "<plist version=\"1.0\"><dict><key>values</key><dict><key>FinderTagDict</key><dict>"
+                    "<key>value</key><dict><key>FinderTags</key><array>"
+                    "<dict><key>n</key><string>Green</string></dict>"
+                    "<dict><key>n</key><string>Work</string></dict>"
+                    "<dict><key>n</key><string>Work</string><key>l</key><integer>4</integer></dict>"
+                    "</array></dict></dict></dict></dict></plist>");
     const auto view = fs().finderAttributes(Path(path));
-    EXPECT_EQ(view->tags(), (FinderTagSet{FinderTag("Green", std::nullopt)}));
+    EXPECT_EQ(view->tags(), (FinderTagSet{FinderTag("Green", std::nullopt), FinderTag("Red", std::nullopt),
+                                          FinderTag("Nobody", std::nullopt)}));
     setRawAttribute(path, "user.xdg.tags", "Work");
-    EXPECT_EQ(view->tags(), (FinderTagSet{FinderTag("Work", std::nullopt)}));
+    EXPECT_EQ(view->tags(),
+              (FinderTagSet{FinderTag("Work", std::nullopt), FinderTag("Work", Color("#3B8FF5", "Blue")),
+                            FinderTag("Red", std::nullopt), FinderTag("Nobody", std::nullopt)}));
 
     EXPECT_TRUE(fs().finderAttributes(Path(make("untagged")))->tags().empty());
 }

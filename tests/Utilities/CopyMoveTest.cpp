@@ -349,6 +349,23 @@ TEST(CopyAndMove, NeverReplaceOrMergeIntoAnExistingItem) {
     EXPECT_TRUE(isThere(env.path("hardLink")));
 }
 
+TEST(Move, TwoNamesOfOneFileThatDifferInCaseAreTwoItems) {
+    TestEnvironment env;
+    writeFile(env.path("note"), "one file");
+    ASSERT_EQ(::link(env.path("note").c_str(), env.path("NOTE").c_str()), 0);
+    // The folder here tells names apart by case, so NOTE is no other spelling of note.
+    const auto moved = fs().move(Path(env.path("note")), Path(env.path("NOTE")));
+    ASSERT_FALSE(moved.has_value());
+    EXPECT_EQ(moved.error(), Error::posix(EEXIST));
+    EXPECT_EQ(statOf(env.path("note")).st_nlink, 2u);
+    EXPECT_TRUE(isThere(env.path("NOTE")));
+
+    // A change of case onto no other item is an ordinary rename.
+    ASSERT_TRUE(fs().move(Path(env.path("NOTE")), Path(env.path("Note"))).has_value());
+    EXPECT_EQ(readFile(env.path("Note")), "one file");
+    EXPECT_FALSE(isThere(env.path("NOTE")));
+}
+
 TEST(Move, AFolderCannotGoIntoItself) {
     TestEnvironment env;
     ::mkdir(env.path("folder").c_str(), 0755);
@@ -414,6 +431,105 @@ TEST_F(CrossDeviceMove, KeepsBytesModesTimesAndAttributesAndRemovesTheSource) {
     EXPECT_FALSE(isThere(m_shm + "/single"));
     if (!attributes) {
         GTEST_SKIP() << "a file system here takes no user.* attributes; they were not checked";
+    }
+}
+
+TEST_F(CrossDeviceMove, KeepsOwnersSetIdBitsAndHardLinks) {
+    const std::string tree = m_shm + "/tree";
+    ASSERT_EQ(::mkdir(tree.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((tree + "/sub").c_str(), 0755), 0);
+    writeFile(tree + "/tool", "binary");
+    ASSERT_EQ(::link((tree + "/tool").c_str(), (tree + "/sub/same tool").c_str()), 0);
+    writeFile(m_shm + "/outside", "o");
+    ASSERT_EQ(::link((m_shm + "/outside").c_str(), (tree + "/sub/linked from outside").c_str()), 0);
+    ASSERT_EQ(::symlink("tool", (tree + "/link").c_str()), 0);
+    ASSERT_EQ(::mkfifo((tree + "/fifo").c_str(), 0640), 0);
+    // Owner and group of each item, and the modes, set after the owners (a new owner clears set-id bits).
+    const struct {
+        const char* item;
+        uid_t uid;
+        gid_t gid;
+        unsigned mode; // 0: a link, which has none
+    } items[] = {
+        {"", 1201, 1202, 0755},   {"/sub", 1203, 1204, 02775}, {"/tool", 1205, 1206, 06755},
+        {"/link", 1207, 1208, 0}, {"/fifo", 1209, 1210, 0640},
+    };
+    const bool root = ::geteuid() == 0;
+    for (const auto& item : items) {
+        const std::string path = tree + item.item;
+        if (root) {
+            ASSERT_EQ(::lchown(path.c_str(), item.uid, item.gid), 0) << path;
+        }
+        if (item.mode) {
+            ASSERT_EQ(::chmod(path.c_str(), item.mode), 0) << path;
+        }
+    }
+
+    ASSERT_TRUE(fs().move(Path(tree), Path(m_env.path("moved"))).has_value());
+    EXPECT_FALSE(isThere(tree));
+    const std::string moved = m_env.path("moved");
+    const struct stat tool = statOf(moved + "/tool");
+    const struct stat again = statOf(moved + "/sub/same tool");
+    EXPECT_EQ(tool.st_ino, again.st_ino);
+    EXPECT_EQ(tool.st_nlink, 2u);
+    EXPECT_EQ(readFile(moved + "/sub/same tool"), "binary");
+    // A name whose other name stays behind becomes a file of its own.
+    EXPECT_EQ(statOf(moved + "/sub/linked from outside").st_nlink, 1u);
+    EXPECT_EQ(readFile(m_shm + "/outside"), "o");
+    if (!root) {
+        GTEST_SKIP() << "not root: the owners were not given away, so they were not checked";
+    }
+    for (const auto& item : items) {
+        SCOPED_TRACE(item.item);
+        const struct stat st = statOf(moved + item.item);
+        EXPECT_EQ(st.st_uid, item.uid);
+        EXPECT_EQ(st.st_gid, item.gid);
+        if (item.mode) {
+            EXPECT_EQ(st.st_mode & 07777, item.mode);
+        }
+    }
+}
+
+TEST_F(CrossDeviceMove, AnotherUserKeepsTheGroupWhereTheOwnerCannotBeGiven) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to make items of several users";
+    }
+    // User 65534 moves its folder, holding one file of its own and one of root's, into a folder whose
+    // new items would otherwise take the group 4242.
+    ASSERT_EQ(::chmod(m_shm.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(m_env.root().c_str(), 0755), 0);
+    const std::string folder = m_shm + "/folder";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    writeFile(folder + "/mine", "m");
+    writeFile(folder + "/roots", "r");
+    ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown((folder + "/mine").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown((folder + "/roots").c_str(), 0, 65534), 0);
+    ASSERT_EQ(::chmod((folder + "/roots").c_str(), 06755), 0);
+    const std::string target = m_env.path("target");
+    ASSERT_EQ(::mkdir(target.c_str(), 0777), 0);
+    ASSERT_EQ(::chown(target.c_str(), 0, 4242), 0);
+    ASSERT_EQ(::chmod(target.c_str(), 02777), 0);
+
+    const QString output =
+        runAsOtherUser({"move", QString::fromStdString(folder), QString::fromStdString(target + "/moved")});
+    EXPECT_EQ(output.toStdString(), "result=ok\n");
+    EXPECT_FALSE(isThere(folder));
+    const struct {
+        const char* item;
+        uid_t uid;
+        unsigned mode;
+    } items[] = {
+        {"", 65534, 0755}, // its own mode, not the set-group-id bit of the folder it went into
+        {"/mine", 65534, 0644},
+        {"/roots", 65534, 02755}, // root's set-user-id bit goes with root's ownership
+    };
+    for (const auto& item : items) {
+        SCOPED_TRACE(item.item);
+        const struct stat st = statOf(target + "/moved" + item.item);
+        EXPECT_EQ(st.st_uid, item.uid);
+        EXPECT_EQ(st.st_gid, 65534u); // kept, not the target's 4242
+        EXPECT_EQ(st.st_mode & 07777, item.mode);
     }
 }
 

@@ -1,7 +1,9 @@
 // The Files helpers on real items: comments in binary and XML form, dates, and folder counts.
 #include "Utilities/FileHelpers.h"
 
+#include "FileSystemTestSupport.h"
 #include "Support/TestEnvironment.h"
+#include "Utilities/AttributeViews.h"
 #include "Utilities/FileSystem.h"
 
 #include <gtest/gtest.h>
@@ -121,5 +123,21 @@ TEST(FileHelpers, CountContents) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Files::countContents(Path(c.path), c.recursing), c.counts) << c.path << " " << c.recursing;
+    }
+}
+
+TEST(FileHelpers, FolderTotalsAndCountsReachEveryDepth) {
+    TestEnvironment env;
+    const FileSystemTestSupport::DeepChain chain(env.path("chain"), 700);
+    ASSERT_EQ(chain.folders, 700);
+
+    const Path top(chain.root);
+    EXPECT_EQ(Files::countContents(top, true), (ContentCounts{chain.files, chain.folders}));
+    EXPECT_EQ(FileSystems::default_().basicAttributes(top)->totalSize(),
+              (FileSize{chain.total, chain.total}));
+    EXPECT_EQ(FileSystems::default_().finderAttributes(top)->dataSize(),
+              (FileSize{chain.total, chain.total}));
+    if (!chain.forks) {
+        GTEST_SKIP() << "the temporary folder takes no user.* attributes; forks were not checked";
     }
 }

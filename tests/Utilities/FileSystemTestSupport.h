@@ -5,8 +5,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdio>
+#include <dirent.h>
+#include <vector>
+
+#include <cstdint>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace FileSystemTestSupport {
@@ -66,6 +73,90 @@ public:
 private:
     std::string m_target;
     bool m_made = false;
+};
+
+} // namespace FileSystemTestSupport
+
+namespace FileSystemTestSupport {
+
+// Removes a tree of any depth, relative to open folders (std::filesystem gives up past PATH_MAX).
+inline void removeDeepTree(int parent, const std::string& name) {
+    const int folder = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) {
+        ::unlinkat(parent, name.c_str(), 0);
+        return;
+    }
+    if (DIR* dir = ::fdopendir(::dup(folder))) {
+        std::vector<std::string> names;
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string child = entry->d_name;
+            if (child != "." && child != "..") {
+                names.push_back(child);
+            }
+        }
+        ::closedir(dir);
+        for (const std::string& child : names) {
+            removeDeepTree(folder, child);
+        }
+    }
+    ::close(folder);
+    ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+}
+
+// A chain of folders too deep for a path to name, made relative to open folders and removed again when
+// it goes out of scope: `levels` folders with 20-byte names in the new folder `root`, each holding one
+// file of (level + 1) bytes and, every third level where the file system takes them, a resource fork of
+// `level` bytes.
+class DeepChain {
+public:
+    DeepChain(std::string root, int levels) : root(std::move(root)) {
+        ::mkdir(this->root.c_str(), 0755);
+        int folder = ::open(this->root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (int level = 0; level < levels && folder >= 0; ++level) {
+            addFile(folder, level);
+            char name[32];
+            std::snprintf(name, sizeof name, "level-%04d-long-name", level);
+            const int next = ::mkdirat(folder, name, 0755) == 0
+                                 ? ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                 : -1;
+            ::close(folder);
+            folder = next;
+            folders += next >= 0 ? 1 : 0;
+        }
+        if (folder >= 0) {
+            ::close(folder);
+        }
+    }
+    ~DeepChain() { removeDeepTree(AT_FDCWD, root); }
+    DeepChain(const DeepChain&) = delete;
+    DeepChain& operator=(const DeepChain&) = delete;
+
+    const std::string root;
+    std::int64_t total = 0; // every file's size plus its fork
+    std::int64_t files = 0;
+    std::int64_t folders = 0;
+    bool forks = true; // whether the forks could be written
+
+private:
+    void addFile(int folder, int level) {
+        const int file = ::openat(folder, "file", O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+        if (file < 0) {
+            return;
+        }
+        const std::string bytes(std::size_t(level + 1), 'x');
+        if (::write(file, bytes.data(), bytes.size()) == ssize_t(bytes.size())) {
+            total += level + 1;
+        }
+        if (forks && level % 3 == 0) {
+            if (::fsetxattr(file, "user.com.apple.ResourceFork", bytes.data(), std::size_t(level), 0) == 0) {
+                total += level;
+            } else {
+                forks = false;
+            }
+        }
+        ::close(file);
+        ++files;
+    }
 };
 
 } // namespace FileSystemTestSupport

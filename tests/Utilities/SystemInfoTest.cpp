@@ -57,6 +57,33 @@ TEST(SystemInfo, LongEntriesAreRead) {
     EXPECT_THAT(allGroups(file), ::testing::Optional(ElementsAre("first", "big", "last")));
 }
 
+TEST(SystemInfo, AnEntryTooLongToReadIsLeftOutAndTheOthersListed) {
+    TestEnvironment env;
+    std::string huge;
+    for (int i = 0; huge.size() < 3'000'000; ++i) {
+        huge += (i ? "," : "") + std::string("member") + std::to_string(i);
+    }
+    const struct {
+        bool users;
+        std::string text;
+        std::vector<std::string> names;
+    } cases[] = {
+        {false, "first:x:1:\nhuge:x:2:" + huge + "\nlast:x:3:\n", {"first", "last"}},
+        {false, "first:x:1:\nhuge:x:2:" + huge, {"first"}}, // the last line, without a line break
+        {true,
+         "root:x:0:0::/root:/bin/sh\nhuge:x:1:1:" + huge + ":/home/huge:/bin/sh\nalice:x:2:2::/:/bin/sh\n",
+         {"root", "alice"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 20));
+        const std::string file = env.path("accounts");
+        writeFile(file, c.text);
+        CaptureScope capture;
+        EXPECT_EQ(c.users ? allUsers(file) : allGroups(file), c.names);
+        EXPECT_THAT(capture.messages(Severity::error), IsEmpty());
+    }
+}
+
 TEST(SystemInfo, EmptyFileGivesEmptyList) {
     TestEnvironment env;
     writeFile(env.path("passwd"), "");

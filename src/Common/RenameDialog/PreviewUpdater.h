@@ -1,4 +1,5 @@
-// The rename dialog's preview: every item's name beside the name the current rule would give it.
+// The rename dialog's preview: every item's name beside the name the current rule would give it, with
+// the names that would fail marked.
 #pragma once
 
 #include "Common/Renaming/RenameDialogState.h"
@@ -11,21 +12,39 @@
 #include <QPointer>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class QTableView;
 
-// The preview table's model. New names and icons are worked out when the table first asks for a row, so
-// a keystroke costs only the rows in sight however many items the dialog holds.
+// The preview table's model. Every notice works out the new name of every item, within one allowance of
+// time shared by all of them, and (while the state asks for it) checks them against each other and
+// against the items already in their folders, in the order the items are renamed. Icons are looked up
+// only for the rows the table shows.
 class PreviewUpdater final : public QAbstractTableModel, public StoreSubscriber<RenameDialogState> {
     Q_OBJECT
 
 public:
     enum Column { original = 0, action = 1, updated = 2 };
 
-    // Becomes the table's model.
+    // What the preview says of a row's new name.
+    enum class Mark {
+        none,
+        failed,     // the rule gives no name for it
+        outOfTime,  // the rule could not work it out within the allowance
+        sharedName, // another item of the same folder would get the same name
+        existing,   // an item of that name is already in the folder
+    };
+    // The data role of the new-name column that gives a row's mark, as an int.
+    static constexpr int markRole = Qt::UserRole + 1;
+
+    // What one notice may spend on the rule: past it the remaining rows are marked as out of time. With
+    // the rest of a keystroke's work, a keystroke stays within about 300 ms however the pattern runs.
+    static constexpr std::chrono::milliseconds timeAllowance{250};
+
+    // Becomes the table's model and sizes the table's columns to the names.
     explicit PreviewUpdater(QTableView* table);
 
     void stateDidChange(const RenameDialogState& state) override;
@@ -38,20 +57,41 @@ public:
     QString oldName(int row) const;
     // Nothing while there is no rule; the old name when the rule cannot rename the item.
     std::optional<QString> newName(int row) const;
+    Mark mark(int row) const;
+    // Why the row is marked; empty when it is not.
+    QString markText(int row) const;
+    // Whether the item would keep its name against the rule's intent: the rule fails for it, or its new
+    // name is taken by the time its turn comes.
+    bool fails(int row) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Row {
         Path item;
+        std::string name;
+        int folder; // in m_folders; -1 for the root, which has none
         QString oldName;
-        std::optional<QIcon> icon;
-        bool computed = false;
-        std::optional<QString> newName;
+        std::optional<QIcon> icon = {};
+        std::optional<QString> newName = {};
+        std::string newBytes = {};
+        Mark mark = Mark::none;
+        bool fails = false;
+        QString why = {};
     };
 
+    void workOutNewNames(const RenamingStrategy& rule);
+    void checkNamesInTheirFolders();
+    void fitColumns();
     static QIcon iconFor(const Path& item);
 
     QPointer<QTableView> m_table;
     std::vector<Path> m_items;
-    std::shared_ptr<const RenamingStrategy> m_rule;
+    std::vector<std::string> m_folders; // the items' folders, without a final "/"
     mutable std::vector<Row> m_rows;
+    int m_oldNamesWidth = 0;
+    int m_newNamesWidth = 0;
+    bool m_anyMarked = false;
+    QIcon m_markIcon;
 };

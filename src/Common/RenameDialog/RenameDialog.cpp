@@ -162,12 +162,17 @@ void RenameDialog::windowDidLoad() {
     add(std::make_shared<ViewToggler>(ui.suffixField, false,
                                       [](const RenameDialogState& s) { return s.suffix.has_value(); }));
     add(std::make_shared<NameTrimUpdated>(ui.shortenNamesCheckbox));
-    add(std::make_shared<PreviewUpdater>(ui.previewTable));
-    add(std::make_shared<ViewToggler>(ui.maintainCaseCheckbox, true, [](const RenameDialogState& s) {
-        return s.mode == ChangeMode::replace(true);
-    }));
+    auto preview = std::make_shared<PreviewUpdater>(ui.previewTable);
+    add(preview);
+    // Maintaining case is carried into the rule but changes no name in any mode: it is not offered.
+    ui.maintainCaseCheckbox->setEnabled(false);
+    ui.maintainCaseCheckbox->hide();
     auto count = std::make_shared<ApplicableItemsUpdater>(ui.applicableCountLabel);
     count->setFormatter(ApplicableItemsUpdater::CountFormatter());
+    count->setFailures([weak = std::weak_ptr(preview)](std::size_t row) {
+        const auto preview = weak.lock();
+        return preview && preview->fails(int(row));
+    });
     add(count);
 
     represent<CaseFormat>(ui.caseTransformPopup, 0, std::nullopt);
@@ -181,7 +186,8 @@ void RenameDialog::windowDidLoad() {
     represent(ui.matchLocations, 1, std::optional(MatchLocation::beginning));
     represent(ui.matchLocations, 2, std::optional(MatchLocation::end));
 
-    add(std::make_shared<ExecuteButtonToggle>(ui.executeButton));
+    m_executeToggle = std::make_shared<ExecuteButtonToggle>(ui.executeButton);
+    add(m_executeToggle);
 
     connect(ui.nameModificationType, &QComboBox::activated, this, &RenameDialog::onModeChange);
     connect(ui.prefixPopup, &QComboBox::activated, this, &RenameDialog::updatePrefix);
@@ -193,6 +199,8 @@ void RenameDialog::windowDidLoad() {
     connect(ui.caseSensitiveCheckbox, &QCheckBox::clicked, this, &RenameDialog::toggleCaseSensitivity);
     connect(ui.preserveExtensionsCheckbox, &QCheckBox::clicked, this,
             &RenameDialog::togglePreserveExtensions);
+    connect(ui.enableValidationCheckbox, &QCheckBox::clicked, this,
+            [this](bool on) { send<RenameDialogState::NewNameValidationToggled>(on); });
     for (QLineEdit* field :
          {ui.nameValue, ui.replacementValue, ui.prefixField, ui.suffixField, ui.maxNameLengthField}) {
         // Edits by the user only: text set by code is no choice of theirs.
@@ -205,51 +213,57 @@ void RenameDialog::windowDidLoad() {
     m_destroyedConnection = connect(m_dialog, &QObject::destroyed, this, &RenameDialog::windowDestroyed);
 }
 
+template <typename E, typename... A> void RenameDialog::send(A&&... args) {
+    reactor->dispatchEvent<E>(std::forward<A>(args)...);
+    // Execute follows each choice at once rather than at the next notice, so that a press right after a
+    // keystroke meets the rule that keystroke made.
+    if (m_executeToggle) {
+        m_executeToggle->stateDidChange(reactor->state());
+    }
+}
+
 void RenameDialog::onModeChange() {
     const auto tag = selectedTag(m_ui->nameModificationType);
     if (const auto mode = tag ? modeForTag(*tag) : std::nullopt) {
-        reactor->dispatchEvent<RenameDialogState::NameChangeModeUpdated>(*mode);
+        send<RenameDialogState::NameChangeModeUpdated>(*mode);
     }
 }
 
 void RenameDialog::updatePrefix() {
-    reactor->dispatchEvent<RenameDialogState::PrefixChanged>(m_ui->prefixPopup->currentIndex() == 0,
-                                                             m_ui->prefixField->text().toStdString());
+    send<RenameDialogState::PrefixChanged>(m_ui->prefixPopup->currentIndex() == 0,
+                                           m_ui->prefixField->text().toStdString());
 }
 
 void RenameDialog::updateSuffix() {
-    reactor->dispatchEvent<RenameDialogState::SuffixChanged>(m_ui->suffixPopup->currentIndex() == 0,
-                                                             m_ui->suffixField->text().toStdString());
+    send<RenameDialogState::SuffixChanged>(m_ui->suffixPopup->currentIndex() == 0,
+                                           m_ui->suffixField->text().toStdString());
 }
 
 void RenameDialog::toggleNameTrimming() {
-    reactor->dispatchEvent<RenameDialogState::TrimNameToggled>(m_ui->shortenNamesCheckbox->isChecked());
+    send<RenameDialogState::TrimNameToggled>(m_ui->shortenNamesCheckbox->isChecked());
 }
 
 void RenameDialog::toggleCaseSensitivity() {
-    reactor->dispatchEvent<RenameDialogState::CaseSensitivityToggled>(
-        m_ui->caseSensitiveCheckbox->isChecked());
+    send<RenameDialogState::CaseSensitivityToggled>(m_ui->caseSensitiveCheckbox->isChecked());
 }
 
 void RenameDialog::togglePreserveExtensions() {
-    reactor->dispatchEvent<RenameDialogState::ExtensionPreservationChanged>(
-        m_ui->preserveExtensionsCheckbox->isChecked());
+    send<RenameDialogState::ExtensionPreservationChanged>(m_ui->preserveExtensionsCheckbox->isChecked());
 }
 
 void RenameDialog::onCaseFormatChanged() {
-    reactor->dispatchEvent<RenameDialogState::CaseFormatChanged>(
-        represented<CaseFormat>(m_ui->caseTransformPopup));
+    send<RenameDialogState::CaseFormatChanged>(represented<CaseFormat>(m_ui->caseTransformPopup));
 }
 
 void RenameDialog::onOccurancesAdjusted() {
     if (const auto mode = represented<ReplacementMode>(m_ui->replacementOccurances)) {
-        reactor->dispatchEvent<RenameDialogState::ReplacementModeChanged>(*mode);
+        send<RenameDialogState::ReplacementModeChanged>(*mode);
     }
 }
 
 void RenameDialog::onMatchLocationChanged() {
     if (const auto locations = represented<MatchLocation>(m_ui->matchLocations)) {
-        reactor->dispatchEvent<RenameDialogState::MatchLocationsChanged>(*locations);
+        send<RenameDialogState::MatchLocationsChanged>(*locations);
     }
 }
 
@@ -262,21 +276,21 @@ void RenameDialog::controlTextDidChange(QLineEdit* field) {
     const QString text = field->text();
     switch (tag) {
     case 0:
-        reactor->dispatchEvent<RenameDialogState::PatternUpdated>(text.toStdString());
+        send<RenameDialogState::PatternUpdated>(text.toStdString());
         break;
     case 1:
-        reactor->dispatchEvent<RenameDialogState::ReplacementValueUpdated>(
-            text.isEmpty() ? std::nullopt : std::optional(text.toStdString()));
+        send<RenameDialogState::ReplacementValueUpdated>(text.isEmpty() ? std::nullopt
+                                                                        : std::optional(text.toStdString()));
         break;
     case 2:
-        reactor->dispatchEvent<RenameDialogState::PrefixChanged>(true, text.toStdString());
+        send<RenameDialogState::PrefixChanged>(true, text.toStdString());
         break;
     case 3:
-        reactor->dispatchEvent<RenameDialogState::SuffixChanged>(true, text.toStdString());
+        send<RenameDialogState::SuffixChanged>(true, text.toStdString());
         break;
     case 4:
-        reactor->dispatchEvent<RenameDialogState::MaxNameLengthUpdated>(
-            text.isEmpty() ? std::nullopt : std::optional(integerValue(text)));
+        send<RenameDialogState::MaxNameLengthUpdated>(text.isEmpty() ? std::nullopt
+                                                                     : std::optional(integerValue(text)));
         break;
     default:
         break;
@@ -284,7 +298,13 @@ void RenameDialog::controlTextDidChange(QLineEdit* field) {
 }
 
 void RenameDialog::execute() {
-    m_finalStrategy = reactor->state().strategy();
+    // Choices that make no rule have nothing to confirm: the sheet stays up rather than end as if it
+    // had renamed something.
+    auto rule = reactor->state().strategy();
+    if (!rule) {
+        return;
+    }
+    m_finalStrategy = std::move(rule);
     endSheet(1);
 }
 

@@ -23,6 +23,7 @@ class QDialog;
 class QLabel;
 class QLineEdit;
 class QTableView;
+class ExecuteButtonToggle;
 
 namespace Ui {
 class RenameDialog;
@@ -53,8 +54,8 @@ public:
     // the main thread).
     void beginSheet(QWidget* parent, Completion completion);
 
-    // The rule confirmed by Execute; nothing before, after Cancel, or when the choices made no rule that
-    // passes its own validation (a length limit below 8). Read it in or after the completion.
+    // The rule confirmed by Execute; nothing before and after Cancel. Execute is offered only while the
+    // choices make a rule that passes its own validation. Read it in or after the completion.
     std::shared_ptr<const RenamingStrategy> finalStrategy() const { return m_finalStrategy; }
 
     const std::shared_ptr<Store<RenameDialogState>> reactor;
@@ -84,12 +85,15 @@ private:
     void onOccurancesAdjusted();
     void onMatchLocationChanged();
     void controlTextDidChange(QLineEdit* field);
+    // Dispatches a choice to the store.
+    template <typename E, typename... A> void send(A&&... args);
     void execute();
     void cancel();
 
     Debouncer m_debouncer;
     std::vector<std::shared_ptr<StoreSubscriber<RenameDialogState>>> m_subscribers;
     std::shared_ptr<const RenamingStrategy> m_finalStrategy;
+    std::shared_ptr<ExecuteButtonToggle> m_executeToggle;
 
     std::unique_ptr<Ui::RenameDialog> m_ui;
     QPointer<QDialog> m_dialog;

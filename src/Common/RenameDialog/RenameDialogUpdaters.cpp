@@ -92,28 +92,39 @@ ApplicableItemsUpdater::ApplicableItemsUpdater(QLabel* field) : m_field(field) {
 
 void ApplicableItemsUpdater::stateDidChange(const RenameDialogState& state) {
     qlonglong count = 0;
-    if (state.includeFiles && state.includeFolders) {
-        count = qlonglong(state.items.size());
-    } else {
+    qlonglong failing = 0;
+    const bool everyItem = state.includeFiles && state.includeFolders;
+    for (std::size_t i = 0; i < state.items.size(); ++i) {
         // Asked afresh every time: an item may have been replaced on disk while the dialog is open.
-        for (const Path& item : state.items) {
-            if (item.fileSystem().isDirectory(item) != state.includeFiles) {
-                ++count;
-            }
+        const Path& item = state.items[i];
+        if (everyItem || item.fileSystem().isDirectory(item) != state.includeFiles) {
+            ++count;
+            failing += m_fails && m_fails(i) ? 1 : 0;
         }
     }
     if (!m_field) {
         return;
     }
     const QVariant value(count);
-    const auto text = m_formatter ? m_formatter->string(value) : std::optional(QString::number(count));
-    m_field->setText(text.value_or(QString()));
+    QString text = (m_formatter ? m_formatter->string(value) : std::optional(QString::number(count)))
+                       .value_or(QString());
+    if (failing > 0) {
+        text += u' ' + Localizable::lookup(QStringLiteral("(%1 will fail)")).arg(failing);
+    }
+    m_field->setText(text);
 }
 
 ExecuteButtonToggle::ExecuteButtonToggle(QAbstractButton* button) : m_button(button) {}
 
 void ExecuteButtonToggle::stateDidChange(const RenameDialogState& state) {
-    if (m_button) {
-        m_button->setEnabled(state.isValid());
+    if (!m_button) {
+        return;
     }
+    const bool hasRule = state.strategy() != nullptr;
+    m_button->setEnabled(hasRule);
+    // Complete choices that make no rule are refused by the rule for its length limit alone.
+    m_button->setToolTip(
+        !hasRule && state.isValid()
+            ? Localizable::lookup(QStringLiteral("Names cannot be shortened to fewer than 8 characters."))
+            : QString());
 }

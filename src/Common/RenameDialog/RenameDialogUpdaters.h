@@ -64,7 +64,7 @@ private:
     QPointer<QCheckBox> m_checkbox;
 };
 
-// Shows how many of the items the rule is meant for.
+// Shows how many of the items the rule is meant for, and how many of those would fail.
 class ApplicableItemsUpdater final : public StoreSubscriber<RenameDialogState> {
 public:
     // The count label's text for a value: "Items to rename: " (localizable) and the number.
@@ -77,14 +77,18 @@ public:
     explicit ApplicableItemsUpdater(QLabel* field);
 
     void setFormatter(const CountFormatter& formatter) { m_formatter = formatter; }
+    // Whether the item at an index of the state's items would fail, asked at each notice (of the
+    // preview, which is told first).
+    void setFailures(std::function<bool(std::size_t)> fails) { m_fails = std::move(fails); }
     void stateDidChange(const RenameDialogState& state) override;
 
 private:
     QPointer<QLabel> m_field;
     std::optional<CountFormatter> m_formatter;
+    std::function<bool(std::size_t)> m_fails;
 };
 
-// Enables Execute exactly while the choices are valid.
+// Enables Execute exactly while the choices make a rule, and says why not when only the rule refuses them.
 class ExecuteButtonToggle final : public StoreSubscriber<RenameDialogState> {
 public:
     explicit ExecuteButtonToggle(QAbstractButton* button);

@@ -45,9 +45,10 @@ namespace {
 
 // The base as bytes when nothing matched, so untouched text keeps its exact bytes.
 std::expected<std::string, Error> replaceIn(const std::string& base, const icu::RegexPattern& pattern,
-                                            const std::string& template_, ReplacementMode mode) {
+                                            const std::string& template_, ReplacementMode mode,
+                                            RenamingStrategy::Deadline deadline) {
     auto replaced = RenamingPattern::replaceMatches(pattern, UnicodeText::toUnicode(base),
-                                                    UnicodeText::toUnicode(template_), mode);
+                                                    UnicodeText::toUnicode(template_), mode, deadline);
     if (!replaced) {
         return std::unexpected(replaced.error());
     }
@@ -75,20 +76,20 @@ std::string withCharacterReplaced(const std::string& text, const std::string& fi
 }
 
 std::expected<std::string, Error> changedBase(const NameModification& modification, const std::string& base,
-                                              bool caseSensitive) {
+                                              bool caseSensitive, RenamingStrategy::Deadline deadline) {
     using M = NameModification;
     if (auto* replace = std::get_if<M::Replace>(&modification.value)) {
         auto pattern = RenamingPattern::compileFind(replace->find, replace->location, caseSensitive);
         if (!pattern) {
             return std::unexpected(pattern.error());
         }
-        return replaceIn(base, **pattern, replace->replacement, replace->mode);
+        return replaceIn(base, **pattern, replace->replacement, replace->mode, deadline);
     }
     if (auto* regex = std::get_if<M::Regex>(&modification.value)) {
         if (!regex->expression) {
             return base;
         }
-        return replaceIn(base, *regex->expression, regex->template_, regex->mode);
+        return replaceIn(base, *regex->expression, regex->template_, regex->mode, deadline);
     }
     if (auto* pairs = std::get_if<M::ReplaceCharacters>(&modification.value)) {
         // Pair after pair, each on the result of the one before: (a, b) then (b, c) turns a into c.
@@ -143,6 +144,11 @@ bool BasicRenamingStrategy::validate() const {
 }
 
 std::expected<std::string, Error> BasicRenamingStrategy::apply(const std::string& fileName) const {
+    return applyBefore(fileName, Deadline::max());
+}
+
+std::expected<std::string, Error> BasicRenamingStrategy::applyBefore(const std::string& fileName,
+                                                                     Deadline deadline) const {
     if (!isValidUtf8(fileName)) {
         return failure(nameNotUtf8, "the name is not valid UTF-8");
     }
@@ -154,7 +160,7 @@ std::expected<std::string, Error> BasicRenamingStrategy::apply(const std::string
     const bool keepsExtension = hasExtension && preserveExtensions;
     const std::string base = keepsExtension ? fileName.substr(0, dot) : fileName;
 
-    auto changed = changedBase(name, base, caseSensitive);
+    auto changed = changedBase(name, base, caseSensitive, deadline);
     if (!changed) {
         return std::unexpected(changed.error());
     }

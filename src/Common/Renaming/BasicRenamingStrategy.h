@@ -27,6 +27,7 @@ public:
     // Fails for a name that is not valid UTF-8, a find text that does not compile, a pattern that runs
     // past its time limit, and a result that is not a single valid name.
     std::expected<std::string, Error> apply(const std::string& name) const override;
+    std::expected<std::string, Error> applyBefore(const std::string& name, Deadline deadline) const override;
 };
 
 // Why `name` cannot be the new name of an item (empty, "." or "..", a "/" or NUL, over 255 bytes), or

@@ -40,6 +40,8 @@ RenameDialogState RenameDialogState::handle(const StoreEvent& event, Effects& ef
         next.caseSensitive = e->enabled;
     } else if (auto* e = dynamic_cast<const ExtensionPreservationChanged*>(&event)) {
         next.preserveExtensions = e->preserveExtension;
+    } else if (auto* e = dynamic_cast<const NewNameValidationToggled*>(&event)) {
+        next.validateNewNames = e->enabled;
     }
     return next;
 }

@@ -94,6 +94,12 @@ struct RenameDialogState : StoreState {
         bool preserveExtension;
     };
 
+    // The "Validate new names" check box: whether the preview looks for names that would collide.
+    struct NewNameValidationToggled : StoreEvent {
+        explicit NewNameValidationToggled(bool e) : enabled(e) {}
+        bool enabled;
+    };
+
     RenameDialogState() = default;
     explicit RenameDialogState(std::vector<Path> items) : items(std::move(items)) {}
 
@@ -115,6 +121,7 @@ struct RenameDialogState : StoreState {
     std::optional<CaseFormat> caseFormat;
     bool includeFiles = true;    // no control changes it
     bool includeFolders = false; // no control changes it
+    bool validateNewNames = true;
 
     RenameDialogState handle(const StoreEvent& event, Effects& effects) const;
 

@@ -21,8 +21,17 @@ Error matchError(UErrorCode status) {
     if (status == U_REGEX_TIME_OUT) {
         return Error{"icu", int(status), "the pattern took too long to match the name"};
     }
+    if (status == U_REGEX_STOPPED_BY_CALLER) {
+        return Error{"icu", int(status), "the time allowed for matching ran out before this name"};
+    }
     return Error{"icu", int(status),
                  fmt::format("the pattern could not be matched ({})", u_errorName(status))};
+}
+
+// ICU asks between steps of its match engine whether to go on.
+UBool U_CALLCONV beforeDeadline(const void* context, int32_t) {
+    const auto* deadline = static_cast<const std::chrono::steady_clock::time_point*>(context);
+    return std::chrono::steady_clock::now() < *deadline;
 }
 
 bool isAsciiDigit(UChar c) {
@@ -97,8 +106,10 @@ std::expected<std::shared_ptr<const icu::RegexPattern>, Error> compile(std::stri
     return compiled;
 }
 
+namespace {
+
 std::expected<std::shared_ptr<const icu::RegexPattern>, Error>
-compileFind(std::string_view find, MatchLocation location, bool caseSensitive) {
+compileFindOnce(std::string_view find, MatchLocation location, bool caseSensitive) {
     auto alone = compile(find, caseSensitive);
     if (!alone || location == MatchLocation::everywhere) {
         return alone;
@@ -109,14 +120,43 @@ compileFind(std::string_view find, MatchLocation location, bool caseSensitive) {
     return compile(anchored, caseSensitive);
 }
 
-std::expected<std::optional<icu::UnicodeString>, Error> replaceMatches(const icu::RegexPattern& pattern,
-                                                                       const icu::UnicodeString& text,
-                                                                       const icu::UnicodeString& template_,
-                                                                       ReplacementMode mode) {
+} // namespace
+
+std::expected<std::shared_ptr<const icu::RegexPattern>, Error>
+compileFind(std::string_view find, MatchLocation location, bool caseSensitive) {
+    // A rule finds the same text in every name it is applied to; compiling dominates a short name's
+    // match, so each thread keeps its last compilation.
+    struct Last {
+        std::string find;
+        MatchLocation location;
+        bool caseSensitive;
+        std::expected<std::shared_ptr<const icu::RegexPattern>, Error> compiled;
+    };
+    thread_local std::optional<Last> last;
+    if (last && last->find == find && last->location == location && last->caseSensitive == caseSensitive) {
+        return last->compiled;
+    }
+    auto compiled = compileFindOnce(find, location, caseSensitive);
+    last = Last{std::string(find), location, caseSensitive, compiled};
+    return compiled;
+}
+
+std::expected<std::optional<icu::UnicodeString>, Error>
+replaceMatches(const icu::RegexPattern& pattern, const icu::UnicodeString& text,
+               const icu::UnicodeString& template_, ReplacementMode mode,
+               std::chrono::steady_clock::time_point deadline) {
+    const bool limited = deadline != std::chrono::steady_clock::time_point::max();
+    if (limited && std::chrono::steady_clock::now() >= deadline) {
+        return std::unexpected(matchError(U_REGEX_STOPPED_BY_CALLER));
+    }
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> matcher(pattern.matcher(text, status));
     if (U_SUCCESS(status)) {
         matcher->setTimeLimit(kMatchTimeLimit, status);
+    }
+    if (U_SUCCESS(status) && limited) {
+        // The matcher lives only inside this call, so the deadline it points at outlives it.
+        matcher->setMatchCallback(beforeDeadline, &deadline, status);
     }
     if (U_FAILURE(status)) {
         return std::unexpected(matchError(status));
@@ -166,6 +206,11 @@ std::expected<std::optional<icu::UnicodeString>, Error> replaceMatches(const icu
     }
     out.append(text, copied, text.length() - copied);
     return out;
+}
+
+bool ranOutOfTime(const Error& error) {
+    return error.domain == "icu" &&
+           (error.code == U_REGEX_TIME_OUT || error.code == U_REGEX_STOPPED_BY_CALLER);
 }
 
 } // namespace RenamingPattern

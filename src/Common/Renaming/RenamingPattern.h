@@ -7,6 +7,7 @@
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
+#include <chrono>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -25,10 +26,13 @@ std::expected<std::shared_ptr<const icu::RegexPattern>, Error>
 compileFind(std::string_view find, MatchLocation location, bool caseSensitive);
 
 // Replaces the first, the last or every match in `text` by the expanded template; nothing when there is
-// no match. Fails when matching runs past the time limit.
-std::expected<std::optional<icu::UnicodeString>, Error> replaceMatches(const icu::RegexPattern& pattern,
-                                                                       const icu::UnicodeString& text,
-                                                                       const icu::UnicodeString& template_,
-                                                                       ReplacementMode mode);
+// no match. Fails when matching runs past the time limit, or goes on at `deadline`.
+std::expected<std::optional<icu::UnicodeString>, Error>
+replaceMatches(const icu::RegexPattern& pattern, const icu::UnicodeString& text,
+               const icu::UnicodeString& template_, ReplacementMode mode,
+               std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
+
+// Whether a failure came from matching that ran past its time limit or its deadline.
+bool ranOutOfTime(const Error& error);
 
 } // namespace RenamingPattern

@@ -20,6 +20,14 @@ void ExtensionRow::controlTextDidChange() {
     m_debouncer.renewInterval();
 }
 
+void ExtensionRow::sendPendingEdit() {
+    // The timer may still fire; with its handler gone it does nothing.
+    if (m_debouncer.handler()) {
+        m_debouncer.setHandler({});
+        onChange();
+    }
+}
+
 void ExtensionRow::onChange() {
     if (!reactor || !m_enabledCheckbox || !m_typePopup || !m_valueField) {
         return;

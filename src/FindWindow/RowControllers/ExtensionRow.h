@@ -26,6 +26,8 @@ public:
     // The value is sent exactly as typed: a leading dot stays part of it.
     void onChange();
     void controlTextDidChange();
+    // Sends at once an edit still waiting for the typing pause, so that a search runs on what is typed.
+    void sendPendingEdit();
 
 private:
     Debouncer m_debouncer{1.0};

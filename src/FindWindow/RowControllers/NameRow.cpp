@@ -61,6 +61,14 @@ void NameRow::controlTextDidChange() {
     m_debouncer.renewInterval();
 }
 
+void NameRow::sendPendingEdit() {
+    // The timer may still fire; with its handler gone it does nothing.
+    if (m_debouncer.handler()) {
+        m_debouncer.setHandler({});
+        somethingChanged(nullptr);
+    }
+}
+
 void NameRow::somethingChanged(QObject* sender) {
     if (!reactor || !m_searchTypePopup || !m_valueTextField) {
         return;

@@ -28,6 +28,8 @@ public:
     void somethingChanged(QObject* sender);
     // The value field was edited by the user: the criterion follows a second after the last keystroke.
     void controlTextDidChange();
+    // Sends at once an edit still waiting for the typing pause, so that a search runs on what is typed.
+    void sendPendingEdit();
 
     bool isCheckingLength() const { return m_isCheckingLength; }
 

@@ -1,8 +1,11 @@
 // Open, reveal and the file manager's information window on Linux. Nothing here goes through a shell.
 #include "Platform/Desktop/LinuxDesktop.h"
 
+#include "Platform/Desktop/Alerts.h"
 #include "Platform/Log.h"
+#include "Platform/Threads.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusError>
@@ -11,6 +14,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <map>
 #include <set>
 
 namespace {
@@ -62,7 +66,9 @@ void LinuxDesktop::reveal(const std::vector<Path>& items) {
             uris << uriOf(item);
         }
         if (call(QStringLiteral("ShowItems"), uris).result == CallResult::noService) {
-            openParentFolders(items);
+            if (const auto unopened = openParentFolders(items); !unopened.empty()) {
+                reportUnserved(Request::reveal, unopened);
+            }
         }
     });
 }
@@ -87,7 +93,9 @@ void LinuxDesktop::showProperties(const std::vector<Path>& items) {
                 unserved.push_back(item);
             }
         }
-        openParentFolders(unserved);
+        if (const auto unopened = openParentFolders(unserved); !unopened.empty()) {
+            reportUnserved(Request::properties, unopened);
+        }
     });
 }
 
@@ -112,13 +120,41 @@ LinuxDesktop::Reply LinuxDesktop::call(const QString& method, const QStringList&
             answer.errorMessage()};
 }
 
-void LinuxDesktop::openParentFolders(const std::vector<Path>& items) const {
-    std::set<std::string> opened;
+std::vector<Path> LinuxDesktop::openParentFolders(const std::vector<Path>& items) const {
+    // Each folder is asked for once; the root, which has no folder, stands for itself.
+    std::map<std::string, bool> opened;
+    std::vector<Path> unopened;
     for (const auto& item : items) {
-        const auto parent = item.parent();
-        if (!parent || !opened.insert(std::string(parent->withoutFinalSeparator())).second) {
-            continue;
+        const Path folder = item.parent().value_or(item);
+        const std::string key(folder.withoutFinalSeparator());
+        auto known = opened.find(key);
+        if (known == opened.end()) {
+            known = opened.emplace(key, m_openUrl(folder.url())).first;
         }
-        m_openUrl(parent->url());
+        if (!known->second) {
+            unopened.push_back(item);
+        }
     }
+    return unopened;
+}
+
+void LinuxDesktop::reportUnserved(Request request, const std::vector<Path>& items) {
+    const auto text = [](const char* key) { return QCoreApplication::translate("Localizable", key); };
+    Alert alert;
+    alert.style = Alert::Style::warning;
+    if (request == Request::reveal) {
+        logError("failed to reveal items. items={}", items);
+        alert.message = text("The items could not be shown in a file manager.");
+    } else {
+        logError("failed to show the file manager's information. items={}", items);
+        alert.message = text("The file manager's information could not be shown.");
+    }
+    QStringList names;
+    for (const auto& item : items) {
+        names << QString::fromUtf8(item.withoutFinalSeparator());
+    }
+    alert.informativeText = text("No file manager offers its service on this desktop, and no application "
+                                 "is set to open folders.") +
+                            "\n\n" + names.join('\n');
+    Threads::runOnMain([alert] { Alerts::shared()->show(alert, {}); });
 }

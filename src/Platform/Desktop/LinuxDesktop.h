@@ -39,7 +39,11 @@ private:
     // Requests run one after another on the one worker thread, in the order they were made.
     void submit(std::function<void()> work);
     Reply call(const QString& method, const QStringList& uris) const;
-    void openParentFolders(const std::vector<Path>& items) const;
+    // Opens each distinct folder that holds an item once; gives the items whose folder did not open.
+    std::vector<Path> openParentFolders(const std::vector<Path>& items) const;
+    // What could not be done at all: logged, and told to the person in one alert.
+    enum class Request { reveal, properties };
+    static void reportUnserved(Request request, const std::vector<Path>& items);
 
     UrlOpener m_openUrl;
     QString m_service;

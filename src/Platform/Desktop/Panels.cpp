@@ -110,5 +110,6 @@ void QtPanels::choose(const PanelRequest& request, std::function<void(std::vecto
         dialog->setOption(QFileDialog::ShowDirsOnly, true);
     }
     dialog->setFilter(dialog->filter() | QDir::Hidden);
+    dialog->setDirectory(QDir::homePath());
     finishWith(dialog, std::move(chosen), [dialog] { return dialog->selectedFiles(); });
 }

@@ -60,6 +60,10 @@ std::string loginName() {
 }
 
 SearchPathEnvironment SearchPathEnvironment::current() {
+    return current(mountedVolumes());
+}
+
+SearchPathEnvironment SearchPathEnvironment::current(std::vector<std::string> volumes) {
     SearchPathEnvironment e;
     e.home = homeFolder();
     e.dataHome = xdgFolder("XDG_DATA_HOME", e.home + "/.local/share");
@@ -68,7 +72,7 @@ SearchPathEnvironment SearchPathEnvironment::current() {
     e.stateHome = xdgFolder("XDG_STATE_HOME", e.home + "/.local/state");
     e.dataDirs = xdgList("XDG_DATA_DIRS", {"/usr/local/share", "/usr/share"});
     e.configDirs = xdgList("XDG_CONFIG_DIRS", {"/etc/xdg"});
-    e.volumes = mountedVolumes();
+    e.volumes = std::move(volumes);
     e.uid = ::geteuid();
     return e;
 }
@@ -99,11 +103,12 @@ SearchPathFolders searchPathFolders(const SearchPathEnvironment& e) {
     return f;
 }
 
-std::vector<std::string> usableTrashFolders(const std::vector<std::string>& candidates, unsigned uid) {
+std::vector<std::string> usableTrashFolders(const std::vector<std::string>& candidates, unsigned uid,
+                                            const LocalLook& look) {
     std::vector<std::string> out;
     for (const auto& candidate : candidates) {
-        struct ::stat st {};
-        if (::lstat(candidate.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && st.st_uid == uid) {
+        const auto st = look.linkStatus(candidate);
+        if (st && !S_ISLNK(st->st_mode) && st->st_uid == uid) {
             out.push_back(candidate);
         }
     }

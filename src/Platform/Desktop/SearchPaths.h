@@ -2,6 +2,8 @@
 // folders (application support, caches, fonts, logs, preferences, trash, crash reports).
 #pragma once
 
+#include "Platform/MountedVolumes.h"
+
 #include <string>
 #include <vector>
 
@@ -24,7 +26,10 @@ struct SearchPathEnvironment {
     std::vector<std::string> volumes; // mount points
     unsigned uid = 0;
 
+    // The environment of the process, with the volumes of the mount table.
     static SearchPathEnvironment current();
+    // The same with volumes already read for the request.
+    static SearchPathEnvironment current(std::vector<std::string> volumes);
 };
 
 // The candidate folders of each kind, in search order, before any existence test.
@@ -43,8 +48,9 @@ struct SearchPathFolders {
 
 SearchPathFolders searchPathFolders(const SearchPathEnvironment& environment);
 
-// The trash candidates that are real folders (no link) of this user; the others are left out, so are
-// candidates that are not there.
-std::vector<std::string> usableTrashFolders(const std::vector<std::string>& candidates, unsigned uid);
+// The trash candidates that are there and of this user and no link; the others are left out, so are
+// candidates in a mount the look may not look into.
+std::vector<std::string> usableTrashFolders(const std::vector<std::string>& candidates, unsigned uid,
+                                            const LocalLook& look);
 
 } // namespace Platform

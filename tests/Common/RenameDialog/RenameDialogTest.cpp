@@ -2,6 +2,7 @@
 #include "Common/RenameDialog/RenameDialog.h"
 #include "App/AppDelegate.h"
 #include "App/ApplicationEvents.h"
+#include "Common/RenameDialog/PreviewUpdater.h"
 #include "Common/RenameDialog/RenameDialogUpdaters.h"
 #include "Platform/Analytics.h"
 #include "Platform/LocalAnalytics.h"
@@ -14,11 +15,14 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTest>
 
@@ -132,6 +136,15 @@ protected:
         return texts;
     }
     QStringList newNames() const { return column(2); }
+    using Mark = PreviewUpdater::Mark;
+    std::vector<Mark> marks() const {
+        std::vector<Mark> out;
+        for (int row = 0; row < preview()->rowCount(); ++row) {
+            out.push_back(Mark(preview()->data(preview()->index(row, 2), PreviewUpdater::markRole).toInt()));
+        }
+        return out;
+    }
+    QString countText() const { return control<QLabel>("applicableCountLabel")->text(); }
 
     std::set<std::shared_ptr<WindowController>> registry() const {
         return delegate->reactor->state().activeWindows;
@@ -175,15 +188,15 @@ TEST_F(RenameDialogTest, OpensAsAWindowModalSheetThatCountsFilesAndPreviewsEvery
 TEST_F(RenameDialogTest, EachModeShowsTheControlsItNeeds) {
     struct Case {
         int item;
-        bool find, replacement, with, warning, occurancesAndLocations, locations, maintainCaseEnabled;
+        bool find, replacement, with, warning, occurancesAndLocations, locations;
     };
     const Case cases[] = {
-        {replaceText, true, true, true, false, true, true, false},
-        {replaceCharacters, true, true, true, true, false, false, true},
-        {deleteText, true, false, false, false, true, true, false},
-        {deleteCharacters, true, false, false, true, false, false, false},
-        {regex, true, true, true, false, true, false, false},
-        {noChange, false, false, false, false, false, false, false},
+        {replaceText, true, true, true, false, true, true},
+        {replaceCharacters, true, true, true, true, false, false},
+        {deleteText, true, false, false, false, true, true},
+        {deleteCharacters, true, false, false, true, false, false},
+        {regex, true, true, true, false, true, false},
+        {noChange, false, false, false, false, false, false},
     };
     open(someItems());
     for (const Case& c : cases) {
@@ -196,7 +209,9 @@ TEST_F(RenameDialogTest, EachModeShowsTheControlsItNeeds) {
         EXPECT_EQ(shown("occurancesAndLocationsContainer"), c.occurancesAndLocations);
         // The locations pop-up is seen only inside a box that is shown.
         EXPECT_EQ(shown("matchLocations"), c.locations);
-        EXPECT_EQ(control<QCheckBox>("maintainCaseCheckbox")->isEnabled(), c.maintainCaseEnabled);
+        // Maintaining case changes no name in any mode: it is never offered.
+        EXPECT_FALSE(shown("maintainCaseCheckbox"));
+        EXPECT_FALSE(control<QCheckBox>("maintainCaseCheckbox")->isEnabled());
     }
     // Back from the expression mode, the locations pop-up is there again.
     choose("nameModificationType", replaceText);
@@ -352,13 +367,21 @@ TEST_F(RenameDialogTest, RegularExpressionsNeedACompilingPatternAndATemplate) {
     EXPECT_EQ(newNames(), (QStringList{"a.txt", "otesn.md", "hotop.jpeg", "olderF"}));
 }
 
-TEST_F(RenameDialogTest, ANameTheRuleCannotMakePreviewsTheOldName) {
+TEST_F(RenameDialogTest, ANameTheRuleCannotMakePreviewsTheOldNameMarkedAsFailing) {
     open(someItems());
     type("nameValue", "o");
     type("replacementValue", "/");
     EXPECT_TRUE(control<QPushButton>("executeButton")->isEnabled());
-    // A "/" would move the item elsewhere: those items keep their names.
+    // A "/" would move the item elsewhere: those items keep their names, and the preview says so.
     EXPECT_EQ(newNames(), (QStringList{"a.txt", "notes.md", "photo.jpeg", "Folder"}));
+    EXPECT_EQ(marks(), (std::vector<Mark>{Mark::none, Mark::failed, Mark::failed, Mark::failed}));
+    const QModelIndex failing = preview()->index(1, 2);
+    EXPECT_EQ(preview()->data(failing, Qt::ToolTipRole).toString(), "the new name contains \"/\"");
+    EXPECT_TRUE(preview()->data(failing, Qt::ForegroundRole).isValid());
+    EXPECT_FALSE(preview()->data(failing, Qt::DecorationRole).value<QIcon>().isNull());
+    EXPECT_FALSE(preview()->data(preview()->index(0, 2), Qt::ForegroundRole).isValid());
+    // The folder is not counted, so two of the three files fail.
+    EXPECT_EQ(countText(), "Items to rename: 3 (2 will fail)");
 }
 
 TEST_F(RenameDialogTest, ANameThatIsNotUtf8IsShownWithReplacementCharactersAndKeepsIt) {
@@ -371,20 +394,198 @@ TEST_F(RenameDialogTest, ANameThatIsNotUtf8IsShownWithReplacementCharactersAndKe
     EXPECT_EQ(newNames(), column(0));
 }
 
-TEST_F(RenameDialogTest, APatternThatRunsOutOfTimePreviewsTheOldName) {
-    const std::string name(60, 'a');
-    writeFile(environment.path(name + "c"), "x");
+TEST_F(RenameDialogTest, APatternThatRunsAwaySharesOneAllowanceAndMarksTheRowsItDidNotFinish) {
+    std::vector<Path> items;
     writeFile(environment.path("c.txt"), "x");
-    open({Path(environment.path(name + "c")), Path(environment.path("c.txt"))});
+    items.emplace_back(environment.path("c.txt"));
+    // Each of these alone takes the rule's whole time limit; together they would take many seconds.
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = std::string(60, 'a') + "c" + std::to_string(i);
+        writeFile(environment.path(name), "x");
+        items.emplace_back(environment.path(name));
+    }
+    open(items);
     choose("nameModificationType", regex);
-    // Were it not stopped, the first alternative's backtracking would end in the second's match of "c".
-    type("nameValue", "(a|aa)+$|c");
     type("replacementValue", "b");
+    // Were it not stopped, the first alternative's backtracking would end in the second's match of "c".
+    QTest::keyClicks(control<QLineEdit>("nameValue"), "(a|aa)+\\d+$|c");
+    settle();
     EXPECT_TRUE(control<QPushButton>("executeButton")->isEnabled());
-    // Only the row that ran out of time keeps its name; the next row is renamed as the rule would.
-    EXPECT_EQ(newNames(), (QStringList{QString::fromStdString(name + "c"), "b.txt"}));
+    EXPECT_EQ(newNames()[0], "b.txt");
+    for (int row = 1; row < int(items.size()); ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(newNames()[row], column(0)[row]);
+        EXPECT_EQ(marks()[row], Mark::outOfTime);
+        EXPECT_EQ(preview()->data(preview()->index(row, 2), Qt::ToolTipRole).toString(),
+                  "The rule took too long to work out this name.");
+    }
+    EXPECT_EQ(countText(), "Items to rename: 41 (40 will fail)");
+
+    // A pattern that ends at once renames them all again.
     type("nameValue", "c");
-    EXPECT_EQ(newNames(), (QStringList{QString::fromStdString(name + "b"), "b.txt"}));
+    EXPECT_EQ(newNames()[1], QString::fromStdString(std::string(60, 'a') + "b0"));
+    EXPECT_EQ(marks()[1], Mark::none);
+    EXPECT_EQ(countText(), "Items to rename: 41");
+}
+
+// Items are renamed one after another in the dialog's order and nothing is overwritten: a new name fails
+// when an item holds it by that item's turn.
+// What a cell needs to show its text and image whole, as the table's own delegate lays it out.
+int neededWidth(QTableView* table, const QModelIndex& index) {
+    QStyleOptionViewItem option;
+    option.initFrom(table->viewport());
+    option.font = table->font();
+    option.decorationSize =
+        table->iconSize().isValid()
+            ? table->iconSize()
+            : QSize(table->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, table),
+                    table->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, table));
+    return table->itemDelegate()->sizeHint(option, index).width();
+}
+
+TEST_F(RenameDialogTest, ThePreviewColumnsAreSizedToTheNamesOrShareTheRoom) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> names;
+        bool fit; // whether both columns can show every name whole
+    };
+    const Case cases[] = {
+        {"short names", {"IMG 0001.jpeg", "IMG 0002.jpeg", "a.txt"}, true},
+        {"one long old name", {std::string(120, 'o') + ".txt", "IMG 0002.jpeg"}, false},
+        {"long names", {std::string(200, 'a') + ".txt", std::string(200, 'b') + ".txt"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestEnvironment folder;
+        std::vector<Path> items;
+        for (const auto& name : c.names) {
+            items.emplace_back(folder.makeFile(name, "x"));
+        }
+        open(items);
+        choose("nameModificationType", noChange);
+        type("suffixField", " (edited)");
+        auto* table = control<QTableView>("previewTable");
+        const int room = table->viewport()->width();
+        ASSERT_GT(room, 200);
+        // The empty action column takes no room; the two name columns fill the table between them.
+        EXPECT_EQ(table->columnWidth(1), 0);
+        EXPECT_LE(table->columnWidth(0) + table->columnWidth(2), room + 1);
+        EXPECT_GE(table->columnWidth(0) + table->columnWidth(2), room - 1);
+        int neededOld = 0;
+        int neededNew = 0;
+        for (int row = 0; row < preview()->rowCount(); ++row) {
+            neededOld = std::max(neededOld, neededWidth(table, preview()->index(row, 0)));
+            neededNew = std::max(neededNew, neededWidth(table, preview()->index(row, 2)));
+        }
+        if (c.fit) {
+            EXPECT_GE(table->columnWidth(0), neededOld);
+            EXPECT_GE(table->columnWidth(2), neededNew);
+        } else {
+            // Neither column is squeezed below its share of the room while it needs it.
+            EXPECT_GE(table->columnWidth(0), std::min(neededOld, room / 2 - 1));
+            EXPECT_GE(table->columnWidth(2), std::min(neededNew, room / 2 - 1));
+        }
+
+        // A wider window gives the names more room.
+        dialog->window()->resize(dialog->window()->width() + 400, dialog->window()->height());
+        settle();
+        EXPECT_GE(table->columnWidth(0) + table->columnWidth(2), table->viewport()->width() - 1);
+        if (c.fit) {
+            EXPECT_GE(table->columnWidth(0), neededOld);
+        }
+        click("cancelButton");
+    }
+}
+
+TEST_F(RenameDialogTest, ValidationMarksNewNamesThatCollideAndCountsThoseThatWillFail) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> names; // the items, in order
+        int mode;
+        const char* find;
+        const char* replacement; // nothing for a delete mode
+        std::vector<Mark> expected;
+        std::string count;
+        std::vector<std::string> present = {}; // other files in the folder
+    };
+    std::vector<Case> cases = {
+        {"two items would get one name",
+         {"IMG 0001.jpeg", "IMG 0002.jpeg", "other.jpeg"},
+         deleteCharacters,
+         "0123456789",
+         nullptr,
+         {Mark::sharedName, Mark::sharedName, Mark::none},
+         "Items to rename: 3 (1 will fail)"},
+        {"a name another file of the folder has",
+         {"IMG 0001.jpeg", "IMG 0002.jpeg"},
+         replaceText,
+         "IMG 0001",
+         "taken",
+         {Mark::existing, Mark::none},
+         "Items to rename: 2 (1 will fail)"},
+        {"a name an item renamed later still holds",
+         {"xxa.txt", "xa.txt"},
+         deleteText,
+         "x",
+         nullptr,
+         {Mark::existing, Mark::none},
+         "Items to rename: 2 (1 will fail)"},
+        {"a name an item renamed earlier gave up",
+         {"xa.txt", "xxa.txt"},
+         deleteText,
+         "x",
+         nullptr,
+         {Mark::none, Mark::none},
+         "Items to rename: 2"},
+        {"the same name in two folders",
+         {"one/IMG 1.jpeg", "two/IMG 2.jpeg"},
+         deleteCharacters,
+         "12",
+         nullptr,
+         {Mark::none, Mark::none},
+         "Items to rename: 2"},
+    };
+    // Enough new names in one folder to be looked up in a listing of it rather than one by one.
+    Case many{"many names in one folder",          {},         replaceText, "f", "g", {},
+              "Items to rename: 40 (1 will fail)", {"g7.jpeg"}};
+    for (int i = 0; i < 40; ++i) {
+        many.names.push_back("f" + std::to_string(i) + ".jpeg");
+        many.expected.push_back(i == 7 ? Mark::existing : Mark::none);
+    }
+    cases.push_back(many);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestEnvironment folder;
+        writeFile(folder.path("taken.jpeg"), "x");
+        for (const auto& name : c.present) {
+            writeFile(folder.path(name), "x");
+        }
+        std::vector<Path> items;
+        for (const auto& name : c.names) {
+            items.emplace_back(folder.makeFile(name, "x"));
+        }
+        open(items);
+        choose("nameModificationType", c.mode);
+        type("nameValue", c.find);
+        if (c.replacement) {
+            type("replacementValue", c.replacement);
+        }
+        EXPECT_EQ(marks(), c.expected);
+        EXPECT_EQ(countText(), QString::fromStdString(c.count));
+        for (int row = 0; row < int(c.expected.size()); ++row) {
+            const QModelIndex index = preview()->index(row, 2);
+            EXPECT_EQ(preview()->data(index, Qt::ForegroundRole).isValid(), c.expected[row] != Mark::none);
+            EXPECT_EQ(preview()->data(index, Qt::ToolTipRole).toString() == newNames()[row],
+                      c.expected[row] == Mark::none);
+        }
+
+        // Unticked, the new names are shown as they are.
+        click("enableValidationCheckbox");
+        EXPECT_FALSE(dialog->reactor->state().validateNewNames);
+        EXPECT_EQ(marks(), std::vector<Mark>(c.names.size(), Mark::none));
+        EXPECT_EQ(countText(), "Items to rename: " + QString::number(c.names.size()));
+        click("cancelButton");
+    }
 }
 
 TEST_F(RenameDialogTest, TheLengthFieldSwitchesTheLimitAndReadsItsLeadingNumber) {
@@ -413,17 +614,46 @@ TEST_F(RenameDialogTest, TheLengthFieldSwitchesTheLimitAndReadsItsLeadingNumber)
     EXPECT_TRUE(dialog->reactor->state().trimLength);
 }
 
-TEST_F(RenameDialogTest, ALimitTheRuleRefusesLeavesExecuteOnAndRenamesNothing) {
+// Keystrokes and the press come at once, with no pause for the dialog's notices in between.
+TEST_F(RenameDialogTest, ExecuteIsOfferedOnlyWhileTheChoicesMakeARule) {
     open(someItems());
     choose("nameModificationType", noChange);
-    type("maxNameLengthField", "5");
-    EXPECT_TRUE(control<QPushButton>("executeButton")->isEnabled());
+    auto* execute = control<QPushButton>("executeButton");
+    auto* length = control<QLineEdit>("maxNameLengthField");
+    EXPECT_TRUE(execute->isEnabled());
+
+    // A limit below 8 makes no rule: Rename is off at once, and neither a click nor Return ends the sheet.
+    QTest::keyClicks(length, "5");
+    EXPECT_FALSE(execute->isEnabled());
+    EXPECT_FALSE(execute->toolTip().isEmpty()) << "it says why";
+    QTest::mouseClick(execute, Qt::LeftButton);
+    QTest::keyClick(length, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(responses.empty());
+    EXPECT_TRUE(dialog->window()->isVisible());
     EXPECT_EQ(newNames(), (QStringList{"", "", "", ""}));
 
-    click("executeButton");
+    // A second digit makes a limit of 50: Return right after it confirms that rule.
+    QTest::keyClicks(length, "0");
+    EXPECT_TRUE(execute->isEnabled());
+    EXPECT_TRUE(execute->toolTip().isEmpty());
+    QTest::keyClick(length, Qt::Key_Return);
+    settle();
     EXPECT_EQ(responses, std::vector<int>{1});
-    EXPECT_EQ(strategyAtEnd, nullptr);
-    EXPECT_EQ(dialog->finalStrategy(), nullptr);
+    ASSERT_NE(strategyAtEnd, nullptr);
+    EXPECT_EQ(strategyAtEnd->apply(std::string(60, 'x')).value_or(""), std::string(50, 'x'));
+}
+
+TEST_F(RenameDialogTest, APressRightAfterTheLastKeystrokeConfirmsWhatWasTyped) {
+    open(someItems());
+    auto* execute = control<QPushButton>("executeButton");
+    QTest::keyClicks(control<QLineEdit>("nameValue"), "o");
+    QTest::keyClicks(control<QLineEdit>("replacementValue"), "0");
+    QTest::mouseClick(execute, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(responses, std::vector<int>{1});
+    ASSERT_NE(strategyAtEnd, nullptr);
+    EXPECT_EQ(strategyAtEnd->apply("notes.md").value_or(""), "n0tes.md");
 }
 
 TEST_F(RenameDialogTest, ExecuteHandsTheRuleBackEndsTheSheetAndReleasesTheDialog) {

@@ -425,3 +425,31 @@ TEST(BasicRenamingStrategy, OneRuleAppliesOnManyThreadsAtOnce) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(BasicRenamingStrategy, ADeadlineStopsMatchingAndOnlyMatching) {
+    TestEnvironment environment;
+    using Clock = std::chrono::steady_clock;
+    const BasicRenamingStrategy runaway = Rule{.name = regex("(a|aa)+$", "x")}.build();
+    const std::string name = std::string(60, 'a') + "b";
+
+    // The deadline cuts a runaway match well short of the rule's own time limit.
+    const auto start = Clock::now();
+    const auto cut = runaway.applyBefore(name, start + std::chrono::milliseconds(10));
+    const auto took = Clock::now() - start;
+    ASSERT_FALSE(cut.has_value());
+    EXPECT_EQ(cut.error().code, U_REGEX_STOPPED_BY_CALLER);
+    EXPECT_LT(took, std::chrono::milliseconds(60));
+
+    // A deadline already gone fails every pattern at once, but a rule with no pattern still works.
+    const auto past = Clock::now() - std::chrono::seconds(1);
+    const BasicRenamingStrategy text = Rule{.name = replace("a", "b")}.build();
+    const BasicRenamingStrategy plain = Rule{.name = deletion({"a"}), .prefix = "p"}.build();
+    EXPECT_EQ(text.applyBefore("a.txt", past).error().code, U_REGEX_STOPPED_BY_CALLER);
+    EXPECT_EQ(plain.applyBefore("abc", past).value_or(""), "pbc");
+    // A deadline far off changes nothing.
+    EXPECT_EQ(text.applyBefore("a.txt", Clock::now() + std::chrono::hours(1)).value_or(""), "b.txt");
+}
+
+} // namespace

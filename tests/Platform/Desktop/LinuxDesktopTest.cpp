@@ -2,6 +2,7 @@
 #include "Platform/Desktop/LinuxDesktop.h"
 
 #include "Platform/Desktop/OwnBus.h"
+#include "Platform/Desktop/RecordingDesktop.h"
 #include "Platform/Log.h"
 #include "Support/TestEnvironment.h"
 
@@ -91,11 +92,13 @@ private:
 struct Opened {
     std::mutex mutex;
     std::vector<QString> urls;
+    // Folders whose URL holds this text do not open, as when nothing on the desktop opens folders.
+    QString refused = QStringLiteral("\n");
     LinuxDesktop::UrlOpener opener() {
         return [this](const QUrl& url) {
             std::lock_guard lock(mutex);
             urls.push_back(url.toString(QUrl::FullyEncoded));
-            return true;
+            return !urls.back().contains(refused);
         };
     }
 };
@@ -192,6 +195,38 @@ TEST(LinuxDesktop, withoutAFileManagerEachParentFolderOpensOnce) {
         lines[1].message,
         ::testing::StartsWith(
             "failed to execute script. path=[/tmp/x/a] error=[org.freedesktop.DBus.Error.ServiceUnknown: "));
+}
+
+TEST(LinuxDesktop, aRequestThatCannotBeCarriedOutIsLoggedAndToldInOneAlert) {
+    VANTREL_ON_OWN_BUS();
+    TestEnvironment environment;
+    RecordingServices services;
+    Opened opened;
+    opened.refused = QStringLiteral("/x/");
+    LinuxDesktop desktop(opened.opener());
+    LogCapture log;
+    desktop.reveal(
+        {Path(std::string("/tmp/x/a")), Path(std::string("/tmp/y")), Path(std::string("/tmp/x/b/"))});
+    desktop.showProperties({Path(std::string("/tmp/x/c"))});
+    // Every folder opens: nothing to tell.
+    desktop.reveal({Path(std::string("/tmp/z"))});
+    desktop.waitUntilIdle();
+    ASSERT_TRUE(waitUntil([&] { return services.alerts->shown().size() == 2; }));
+    processEventsFor(std::chrono::milliseconds(20));
+    EXPECT_THAT(opened.urls, ElementsAre("file:///tmp/x/", "file:///tmp/", "file:///tmp/x/", "file:///tmp/"));
+    EXPECT_THAT(log.messages(Severity::error, "failed to reveal"),
+                ElementsAre("failed to reveal items. items=[/tmp/x/a, /tmp/x/b]"));
+    EXPECT_THAT(log.messages(Severity::error, "failed to show"),
+                ElementsAre("failed to show the file manager's information. items=[/tmp/x/c]"));
+    const auto& shown = services.alerts->shown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].alert.message, "The items could not be shown in a file manager.");
+    EXPECT_EQ(shown[0].alert.informativeText,
+              "No file manager offers its service on this desktop, and no application is set to open "
+              "folders.\n\n/tmp/x/a\n/tmp/x/b");
+    EXPECT_TRUE(shown[0].alert.buttons.isEmpty());
+    EXPECT_EQ(shown[1].alert.message, "The file manager's information could not be shown.");
+    EXPECT_TRUE(shown[1].alert.informativeText.endsWith("\n\n/tmp/x/c"));
 }
 
 TEST(LinuxDesktop, openHandsEachItemToItsApplicationInOrder) {

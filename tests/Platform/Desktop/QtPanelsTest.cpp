@@ -65,6 +65,8 @@ TEST(QtPanels, fileDialogsAreParentlessNonModalAndShowHiddenItems) {
         EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
         EXPECT_TRUE(dialog->filter() & QDir::Hidden);
         EXPECT_EQ(dialog->fileMode(), c.mode);
+        // It opens at the home folder, wherever the application was started.
+        EXPECT_EQ(dialog->directory().absolutePath(), QString::fromStdString(environment.home()));
         dialog->reject();
         processEventsFor(std::chrono::milliseconds(10));
         EXPECT_EQ(choice.calls, 0);
@@ -102,6 +104,7 @@ TEST(QtPanels, filesAndFoldersTogetherUseTheChooser) {
     ASSERT_TRUE(model);
     EXPECT_TRUE(model->filter() & QDir::Hidden);
     EXPECT_EQ(view->selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_EQ(model->filePath(view->currentIndex()), QString::fromStdString(environment.home()));
     const QModelIndex hidden = model->index(QString::fromStdString(environment.path(".hidden")));
     const QModelIndex folder = model->index(QString::fromStdString(environment.home()));
     ASSERT_TRUE(hidden.isValid() && folder.isValid());

@@ -52,19 +52,22 @@ TEST(SearchPaths, currentEnvironmentReadsTheXdgVariables) {
     EXPECT_FALSE(Platform::loginName().empty());
 }
 
-TEST(SearchPaths, trashCandidatesThatAreLinksOrNotOursAreLeftOut) {
+TEST(SearchPaths, trashCandidatesThatAreLinksNotOursOrInAMountThatMayWaitAreLeftOut) {
     TestEnvironment t;
     namespace fs = std::filesystem;
     fs::create_directories(t.path("mine"));
     fs::create_directories(t.path("target"));
+    fs::create_directories(t.path("share/.Trash-1/files"));
     fs::create_directory_symlink(t.path("target"), t.path("link"));
     writeFile(t.path("file"), "");
-    std::vector<std::string> candidates = {t.path("mine"), t.path("link"), t.path("absent"), t.path("file")};
+    std::vector<std::string> candidates = {t.path("mine"), t.path("link"), t.path("absent"), t.path("file"),
+                                           t.path("share/.Trash-1/files")};
     if (::geteuid() == 0) {
         fs::create_directories(t.path("theirs"));
         ASSERT_EQ(::chown(t.path("theirs").c_str(), 65534, 65534), 0);
         candidates.push_back(t.path("theirs"));
     }
-    EXPECT_THAT(Platform::usableTrashFolders(candidates, ::geteuid()),
+    const Platform::LocalLook look({Platform::MountEntry{t.path("share"), "/", "nfs4", "server:/", 0, 50}});
+    EXPECT_THAT(Platform::usableTrashFolders(candidates, ::geteuid(), look),
                 ElementsAre(t.path("mine"), t.path("file")));
 }

@@ -1,0 +1,168 @@
+// The rename dialog's live preview over 10,000 items: the time one keystroke costs the open dialog (the
+// preview, its checks against the folder, the count and the repaint), as a ratio against the rule's own
+// apply() over the same names without any view, measured in the same run; and a runaway pattern, whose
+// keystroke must stay within the preview's time allowance, against the rule alone over the rows in view.
+#include "Common/RenameDialog/PreviewUpdater.h"
+#include "Common/RenameDialog/RenameDialog.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+std::vector<Path> makeItems(const fs::path& folder, int count, const std::string& stem) {
+    fs::create_directories(folder);
+    std::vector<Path> items;
+    items.reserve(std::size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const fs::path file = folder / (stem + std::to_string(10000 + i) + ".jpeg");
+        std::ofstream(file) << "x";
+        items.emplace_back(file.string());
+    }
+    return items;
+}
+
+// An open rename sheet, typed into as a person would.
+class OpenDialog {
+public:
+    explicit OpenDialog(std::vector<Path> items) {
+        m_parent.resize(700, 500);
+        m_parent.show();
+        m_dialog = WindowController::create<RenameDialog>(std::move(items));
+        m_dialog->beginSheet(&m_parent, [](int) {});
+        settle();
+    }
+    ~OpenDialog() {
+        if (auto* cancel = m_dialog->window()->findChild<QAbstractButton*>("cancelButton")) {
+            cancel->click();
+        }
+        settle();
+    }
+
+    void chooseMode(int index) {
+        auto* popup = m_dialog->window()->findChild<QComboBox*>("nameModificationType");
+        popup->setCurrentIndex(index);
+        Q_EMIT popup->activated(index);
+        settle();
+    }
+
+    // Types one character and waits until the preview has been redrawn; gives the time it took.
+    double keystroke(const char* field, QChar c) {
+        auto* edit = m_dialog->window()->findChild<QLineEdit*>(field);
+        const auto start = Clock::now();
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(edit, &press);
+        QApplication::sendEvent(edit, &release);
+        settle();
+        m_dialog->window()->repaint();
+        return millisecondsSince(start);
+    }
+
+    RenameDialogState state() const { return m_dialog->reactor->state(); }
+
+private:
+    static void settle() {
+        for (int i = 0; i < 3; ++i) {
+            QApplication::processEvents();
+        }
+    }
+
+    QWidget m_parent;
+    std::shared_ptr<RenameDialog> m_dialog;
+};
+
+// The peer: the rule of the dialog's current state applied to every name, with nothing shown.
+double ruleAlone(const RenameDialogState& state, std::size_t names) {
+    const auto start = Clock::now();
+    const auto rule = state.strategy();
+    for (std::size_t i = 0; rule && i < std::min(names, state.items.size()); ++i) {
+        (void)rule->apply(state.items[i].name());
+    }
+    return millisecondsSince(start);
+}
+
+struct Figures {
+    double oursTotal = 0, oursWorst = 0, peerTotal = 0;
+    int keystrokes = 0;
+};
+
+void typeAndMeasure(OpenDialog& dialog, const char* field, const std::string& text, Figures& figures) {
+    for (const char c : text) {
+        const double ours = dialog.keystroke(field, QChar(c));
+        figures.oursTotal += ours;
+        figures.oursWorst = std::max(figures.oursWorst, ours);
+        figures.peerTotal += ruleAlone(dialog.state(), dialog.state().items.size());
+        ++figures.keystrokes;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    char templ[] = "/tmp/vantrel-bench-XXXXXX";
+    if (!::mkdtemp(templ)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const fs::path root(templ);
+    constexpr int itemCount = 10000;
+    {
+        // A replace-text rule typed into the find and replacement fields, then a prefix: every keystroke
+        // that makes a rule renames all 10,000 items and checks every new name against the folder.
+        OpenDialog dialog(makeItems(root / "photos", itemCount, "IMG "));
+        Figures figures;
+        typeAndMeasure(dialog, "replacementValue", "Photo", figures);
+        typeAndMeasure(dialog, "nameValue", "IMG", figures);
+        typeAndMeasure(dialog, "prefixField", "Trip ", figures);
+        const double ours = figures.oursTotal / figures.keystrokes;
+        const double peer = figures.peerTotal / figures.keystrokes;
+        std::printf("rename preview, %d items: %.1f ms per keystroke (worst %.1f ms) over %d keystrokes; "
+                    "the rule's apply() alone over the same names: %.1f ms; ratio ours/peer %.2f\n",
+                    itemCount, ours, figures.oursWorst, figures.keystrokes, peer, ours / peer);
+    }
+    {
+        // A pattern that backtracks without end on every name: the keystrokes that make it cost at most
+        // the allowance, where the rule alone spends its whole time limit on each of the rows in view.
+        OpenDialog dialog(makeItems(root / "runaway", itemCount, std::string(60, 'a') + "c"));
+        dialog.chooseMode(4);
+        Figures figures;
+        typeAndMeasure(dialog, "replacementValue", "b", figures);
+        double worst = 0;
+        for (const char c : std::string("(a|aa)+\\d+$|c")) {
+            worst = std::max(worst, dialog.keystroke("nameValue", QChar(c)));
+        }
+        constexpr std::size_t rowsInView = 20;
+        const double peer = ruleAlone(dialog.state(), rowsInView);
+        std::printf("runaway pattern, %d items: worst keystroke %.1f ms (allowance %lld ms); the rule's "
+                    "apply() alone over the %zu rows in view: %.1f ms; ratio ours/peer %.2f\n",
+                    itemCount, worst, static_cast<long long>(PreviewUpdater::timeAllowance.count()),
+                    rowsInView, peer, worst / peer);
+    }
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+    return 0;
+}

@@ -1,0 +1,130 @@
+// Folder walks on real trees: every depth, paths past PATH_MAX, any number of walkers and of folders held
+// open, and mounts inside left out.
+#include "Platform/FolderWalk.h"
+
+#include "Support/TestEnvironment.h"
+#include "Utilities/FileSystemTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+using Platform::FolderCounts;
+using Platform::FolderWalkLimits;
+
+namespace {
+
+constexpr const char* kFork = "user.com.apple.ResourceFork";
+
+// One walker holding one folder open reaches everything through names; the others share the work.
+const FolderWalkLimits kLimits[] = {{}, {1, 0}, {1, 1}, {3, 2}, {16, 0}};
+
+std::string describe(const FolderWalkLimits& limits) {
+    return "walkers=" + std::to_string(limits.walkers) + " open=" + std::to_string(limits.openFolders);
+}
+
+} // namespace
+
+TEST(FolderWalk, ReachesEveryLevelOfAChainTooDeepForAPath) {
+    TestEnvironment env;
+    const FileSystemTestSupport::DeepChain chain(env.path("chain"), 700);
+    const std::string& root = chain.root;
+    ASSERT_EQ(chain.folders, 700); // 700 × 21 bytes of names: far past PATH_MAX
+
+    for (const auto& limits : kLimits) {
+        SCOPED_TRACE(describe(limits));
+        EXPECT_EQ(Platform::regularFilesSize(root, kFork, limits), chain.total);
+        EXPECT_EQ(Platform::countFolderContents(root, true, limits),
+                  (FolderCounts{chain.files, chain.folders}));
+    }
+    EXPECT_EQ(Platform::countFolderContents(root, false), (FolderCounts{1, 0}));
+    if (!chain.forks) {
+        GTEST_SKIP() << "the temporary folder takes no user.* attributes; forks were not checked";
+    }
+}
+
+TEST(FolderWalk, AWideTreeGivesTheSameTotalsWhateverTheWalkers) {
+    TestEnvironment env;
+    const bool forks = env.supportsUserXattrs();
+    const std::string root = env.makeFolder("wide");
+    std::int64_t total = 0;
+    FolderCounts counts;
+    for (int a = 0; a < 12; ++a) {
+        const std::string folder = env.makeFolder("wide/a" + std::to_string(a) + (a % 4 == 0 ? ".app" : ""));
+        ++counts.folders;
+        for (int b = 0; b < 5; ++b) {
+            const std::string sub = folder + "/b" + std::to_string(b);
+            ASSERT_EQ(::mkdir(sub.c_str(), 0755), 0);
+            ++counts.folders;
+            for (int f = 0; f < 6; ++f) {
+                const std::string file = sub + (f == 0 ? "/.hidden" : "/f" + std::to_string(f));
+                writeFile(file, std::string(std::size_t(a * 100 + b * 10 + f), 'x'));
+                total += a * 100 + b * 10 + f;
+                ++counts.files;
+                if (forks && f == 2) {
+                    ASSERT_EQ(::setxattr(file.c_str(), kFork, "fork", 4, 0), 0);
+                    total += 4;
+                }
+            }
+            // Every name of a file counts; links and FIFOs add no size.
+            ASSERT_EQ(::link((sub + "/f5").c_str(), (sub + "/hard").c_str()), 0);
+            total += a * 100 + b * 10 + 5;
+            ASSERT_EQ(::symlink("f5", (sub + "/soft").c_str()), 0);
+            ASSERT_EQ(::symlink("..", (sub + "/up").c_str()), 0); // a link to a folder: a folder, not entered
+            ASSERT_EQ(::mkfifo((sub + "/fifo").c_str(), 0600), 0);
+            counts.files += 3;
+            ++counts.folders;
+        }
+    }
+    // Sparse, so that the sum passes 32 bits.
+    writeFile(root + "/big", "");
+    ASSERT_EQ(::truncate((root + "/big").c_str(), 5'000'000'000), 0);
+    total += 5'000'000'000;
+    ++counts.files;
+
+    for (const auto& limits : kLimits) {
+        SCOPED_TRACE(describe(limits));
+        EXPECT_EQ(Platform::regularFilesSize(root, kFork, limits), total);
+        EXPECT_EQ(Platform::countFolderContents(root, true, limits), counts);
+    }
+    EXPECT_EQ(Platform::countFolderContents(root, false), (FolderCounts{1, 0}));
+}
+
+TEST(FolderWalk, MountsInsideAddNothing) {
+    TestEnvironment env;
+    const std::string root = env.makeFolder("top");
+    writeFile(root + "/own", std::string(10, 'o'));
+    env.makeFile("top/source/kept", std::string(100, 'k'));
+    env.makeFile("elsewhere", std::string(1000, 'e'));
+    writeFile(root + "/boundFile", "");
+    env.makeFolder("top/tmpfs");
+    env.makeFolder("top/bound");
+    FileSystemTestSupport::ScopedMount tmpfs(root + "/tmpfs");
+    FileSystemTestSupport::ScopedMount bound(root + "/bound", root + "/source");
+    FileSystemTestSupport::ScopedMount boundFile(root + "/boundFile", env.path("elsewhere"));
+    if (!tmpfs.made() || !bound.made() || !boundFile.made()) {
+        GTEST_SKIP() << "this process may not mount file systems";
+    }
+    writeFile(root + "/tmpfs/inside", std::string(10000, 'i'));
+
+    // Only own and source/kept; the mount points count as entries, and nothing inside them does.
+    EXPECT_EQ(Platform::regularFilesSize(root, kFork), 110);
+    EXPECT_EQ(Platform::countFolderContents(root, true), (FolderCounts{3, 3}));
+    // A walk that starts on the mounted volume walks that volume.
+    EXPECT_EQ(Platform::regularFilesSize(root + "/tmpfs", kFork), 10000);
+}
+
+TEST(FolderWalk, ATopFolderThatCannotBeOpenedIsTheError) {
+    TestEnvironment env;
+    writeFile(env.path("file"), "x");
+    for (const std::string& path : {env.path("missing"), env.path("file")}) {
+        SCOPED_TRACE(path);
+        const auto size = Platform::regularFilesSize(path, kFork);
+        ASSERT_FALSE(size.has_value());
+        EXPECT_EQ(size.error().code, path.ends_with("missing") ? ENOENT : ENOTDIR);
+        EXPECT_FALSE(Platform::countFolderContents(path, true).has_value());
+    }
+}
