@@ -15,21 +15,6 @@ QString toQString(const icu::UnicodeString& text) {
     return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }
 
-// The locale's grouped decimal form of a byte count.
-QString byteCount(std::int64_t bytes) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::NumberFormat> format(
-        icu::NumberFormat::createInstance(icu::Locale::getDefault(), status));
-    if (U_FAILURE(status) || !format) {
-        return QString::number(bytes);
-    }
-    format->setGroupingUsed(true);
-    format->setMaximumFractionDigits(0);
-    icu::UnicodeString text;
-    format->format(int64_t(bytes), text);
-    return toQString(text);
-}
-
 // `precision` fraction digits with the rounding mode, then the final zeros of the fraction and a bare
 // decimal separator dropped; the digits before the separator are never touched.
 std::optional<QString> precision(double number, int digits, icu::NumberFormat::ERoundingMode roundingMode) {
@@ -72,6 +57,20 @@ std::optional<QString> precision(double number, int digits, icu::NumberFormat::E
 
 } // namespace
 
+QString groupedByteCount(std::int64_t bytes) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::NumberFormat> format(
+        icu::NumberFormat::createInstance(icu::Locale::getDefault(), status));
+    if (U_FAILURE(status) || !format) {
+        return QString::number(bytes);
+    }
+    format->setGroupingUsed(true);
+    format->setMaximumFractionDigits(0);
+    icu::UnicodeString text;
+    format->format(int64_t(bytes), text);
+    return toQString(text);
+}
+
 std::optional<QString> toSizeRepresentation(std::int64_t bytes) {
     const double kilobytes = double(bytes) / 1024.0;
     double shown = kilobytes;
@@ -99,10 +98,10 @@ QString FileSizeFormatter::string(const FileSize& size) const {
         return QStringLiteral("Unknown File Size");
     }
     if (m_actualBytesOnly) {
-        return QStringLiteral("%1 bytes").arg(byteCount(size.actual));
+        return QStringLiteral("%1 bytes").arg(groupedByteCount(size.actual));
     }
     return QStringLiteral("%1 (%2 bytes used)")
-        .arg(toSizeRepresentation(size.allocated).value_or(QString()), byteCount(size.actual));
+        .arg(toSizeRepresentation(size.allocated).value_or(QString()), groupedByteCount(size.actual));
 }
 
 std::optional<QString> FileSizeFormatter::string(const QVariant& value) const {

@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <optional>
 
+// The locale's grouped decimal form of a byte count, e.g. "6,216" in en_US: the one form of a byte count
+// that every view shows.
+QString groupedByteCount(std::int64_t bytes);
+
 // The byte count in KB, MB or GB (never larger), 2 fraction digits rounded half-up in the current locale,
 // final zeros of the fraction dropped: 1536 gives "1.5 KB", 1048576 gives "1 MB".
 std::optional<QString> toSizeRepresentation(std::int64_t bytes);

@@ -3,10 +3,13 @@
 
 #include "Platform/Log.h"
 #include "Platform/Threads.h"
+#include "Utilities/Path.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+
+#include <algorithm>
 
 namespace {
 // Both the file-URL and the URL types of a drag arrive as one URI list here.
@@ -86,7 +89,14 @@ QList<QUrl> FileDropDestination::droppedUrls(const QMimeData& data) {
 bool FileDropDestination::performDragOperation(const QMimeData& data) {
     logDebug("drag operation triggered.");
     const QList<QUrl> urls = droppedUrls(data);
-    if (urls.isEmpty()) {
+    // Only local files become rows: a drop of nothing else is refused, so that its source is not told
+    // that anything was copied.
+    const bool anyLocalFile = std::any_of(
+        urls.begin(), urls.end(), [](const QUrl& url) { return Path::fromLocalUrl(url).has_value(); });
+    if (!anyLocalFile) {
+        for (const auto& url : urls) {
+            logWarning("dropped item is not a local file. url={}", url.toString());
+        }
         logDebug("no files dropped");
         return false;
     }

@@ -133,6 +133,13 @@ void ListWindow::menuWillOpen(QMenu* menu) {
                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     const auto count = selectedItems(*outline).size();
+    // What acts on the selected rows has nothing to act on without one.
+    for (const auto tag : {MenuItems::open, MenuItems::copyName, MenuItems::copyNames, MenuItems::rename,
+                           MenuItems::refresh, MenuItems::removeFromList}) {
+        if (QAction* item = menuItem(menu, int(tag))) {
+            item->setEnabled(count > 0);
+        }
+    }
     for (const auto tag : {MenuItems::copyName, MenuItems::editName}) {
         if (QAction* item = menuItem(menu, int(tag))) {
             item->setVisible(count <= 1);

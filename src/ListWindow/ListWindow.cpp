@@ -16,6 +16,8 @@
 
 #include "ui_ListWindow.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLocale>
@@ -23,6 +25,8 @@
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <chrono>
 
 namespace {
 QString decimal(std::int64_t number) {
@@ -140,12 +144,21 @@ void ListWindow::windowDidLoad() {
     if (const int icon = source->columnNamed(QStringLiteral("icon")); icon >= 0) {
         outline->header()->resizeSection(icon, 56);
     }
+    fitDateColumns();
     // No order until the user picks one: the rows keep the order they were added in.
     outline->header()->setSortIndicator(-1, Qt::AscendingOrder);
     outline->setSortingEnabled(true);
     connect(outline->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ListWindow::outlineViewSelectionDidChange);
     connect(outline, &QWidget::customContextMenuRequested, this, &ListWindow::showContextMenu);
+    // A folder's entries are loaded when it is first expanded; the title counts the rows shown.
+    connect(outline, &QTreeView::expanded, this, [this](const QModelIndex& index) {
+        if (m_dataSource->canFetchMore(index)) {
+            m_dataSource->fetchMore(index);
+        }
+        updateTitle();
+    });
+    connect(outline, &QTreeView::collapsed, this, &ListWindow::updateTitle);
     // Rows change on the main thread after the store has told its subscribers: draw them once more.
     connect(source.get(), &ListWindowDataSource2::rowsChanged, this, [this] {
         if (m_redrawPending) {
@@ -186,6 +199,12 @@ void ListWindow::windowDidLoad() {
     trigger(m_ui->openSelectedFilesAction, &ListWindow::openSelectedFiles);
     trigger(m_ui->context_open, &ListWindow::openSelectedFiles);
     trigger(m_ui->context_removeFromList, &ListWindow::removeItem);
+    trigger(m_ui->context_copyName, &ListWindow::copySelectedNames);
+    trigger(m_ui->context_copyNames, &ListWindow::copySelectedNames);
+    trigger(m_ui->context_refresh, &ListWindow::refreshSelectedItems);
+    // The context menu's rename is the list window's rename command, whatever its tag.
+    connect(m_ui->context_rename, &QAction::triggered, this,
+            [this] { core->dispatchCommand<RenameItems>(); });
     for (QAction* toolbarItem : {m_ui->infoToolbarAction, m_ui->openToolbarAction}) {
         connect(toolbarItem, &QAction::triggered, this,
                 [this, toolbarItem] { onToolbarItemSelected(toolbarItem); });
@@ -237,15 +256,45 @@ QAction* ListWindow::actionsItem() const {
     return nullptr;
 }
 
+void ListWindow::updateTitle() {
+    if (auto* shown = window(); shown && m_ui) {
+        shown->setWindowTitle(QStringLiteral("Items: ") +
+                              decimal(numberOfRows(*m_ui->outlineView, *m_dataSource)));
+    }
+}
+
+void ListWindow::fitDateColumns() {
+    // Wide enough for the widest date the locale writes: every month, a two-digit day and hour.
+    using namespace std::chrono;
+    const QFontMetrics metrics(m_ui->outlineView->font());
+    int widest = 0;
+    for (unsigned month = 1; month <= 12; ++month) {
+        const auto day = sys_days{year{2000} / month / 20};
+        for (const auto time :
+             {hours(10) + minutes(58) + seconds(58), hours(22) + minutes(58) + seconds(58)}) {
+            const Date sample{duration_cast<seconds>((day + time).time_since_epoch()).count(), 0};
+            widest = std::max(widest, metrics.horizontalAdvance(sample.string()));
+        }
+    }
+    // Room for the cell's margins.
+    widest += 2 * metrics.averageCharWidth() + 8;
+    auto* header = m_ui->outlineView->header();
+    for (const char* column : {"created_timestamp", "modified_timestamp"}) {
+        if (const int section = m_dataSource->columnNamed(QString::fromLatin1(column)); section >= 0) {
+            header->resizeSection(section, std::max(widest, header->sectionSize(section)));
+        }
+    }
+}
+
 void ListWindow::stateDidChange(const ListWindowState& state) {
     if (!m_ui || !state.dataSource) {
         return;
     }
     auto* outline = m_ui->outlineView;
-    state.dataSource->reload();
-    if (auto* shown = window()) {
-        shown->setWindowTitle(QStringLiteral("Items: ") + decimal(numberOfRows(*outline)));
-    }
+    // Rows are never changed in place, only replaced, so drawing the outline again is reloading it; it
+    // costs the shown rows only, however long the list.
+    outline->viewport()->update();
+    updateTitle();
     QAction* actions = actionsItem();
     const auto setActionsEnabled = [actions](bool enabled) {
         if (actions) {
@@ -258,7 +307,8 @@ void ListWindow::stateDidChange(const ListWindowState& state) {
         setActionsEnabled(false);
         return;
     }
-    const bool anySelected = !selectedItems(*outline).isEmpty();
+    QModelIndexList selected = selectedItems(*outline);
+    const bool anySelected = !selected.isEmpty();
     m_ui->moveItemsToolbarButton->setEnabled(anySelected);
     m_ui->copyItemsToolbarButton->setEnabled(anySelected);
     if (anySelected) {
@@ -268,10 +318,10 @@ void ListWindow::stateDidChange(const ListWindowState& state) {
             outline->selectionModel()->select(state.dataSource->index(0, 0),
                                               QItemSelectionModel::ClearAndSelect |
                                                   QItemSelectionModel::Rows);
+            selected = selectedItems(*outline);
         }
         setActionsEnabled(false);
     }
-    const QModelIndexList selected = selectedItems(*outline);
     const PathListItem* single = selected.size() == 1 ? state.dataSource->item(selected.front()) : nullptr;
     if (single) {
         m_ui->detailsTabView->setCurrentIndex(1);
@@ -287,7 +337,6 @@ void ListWindow::stateDidChange(const ListWindowState& state) {
 }
 
 void ListWindow::forgetDetailsRow() {
-    ++*m_detailsGeneration;
     m_sizeRequest.reset();
     m_detailsRow = nullptr;
     m_detailsItem.reset();
@@ -298,9 +347,12 @@ void ListWindow::fillSelection(const PathListItem& row) {
         forgetDetailsRow();
         m_detailsRow = &row;
         m_detailsItem = row.source;
+        // The row's own values never change: they are drawn when the pane starts showing it, not at
+        // every redraw while a long list fills.
+        m_ui->selectedItemIcon->setPixmap(iconImage(row.icon()).pixmap(32, 32));
+        const std::string_view name = row.name();
+        m_ui->selectedItemName->setText(QString::fromUtf8(name.data(), qsizetype(name.size())));
     }
-    m_ui->selectedItemIcon->setPixmap(iconImage(row.icon).pixmap(32, 32));
-    m_ui->selectedItemName->setText(QString::fromUtf8(row.name));
     std::optional<std::string> kind;
     if (!row.isPlaceholder()) {
         if (const auto finder = row.source.fileSystem().finderAttributes(row.source)) {
@@ -424,5 +476,27 @@ void ListWindow::clearTypeField() {
 void ListWindow::renameSelectedItems(const QAction* sender) {
     if (sender && tagOf(sender) == 0) {
         core->dispatchCommand<RenameItems>();
+    }
+}
+
+void ListWindow::copySelectedNames() {
+    if (!m_ui) {
+        return;
+    }
+    QStringList names;
+    for (const QModelIndex& index : selectedItems(*m_ui->outlineView)) {
+        if (const PathListItem* row = m_dataSource->item(index); row && !row->isPlaceholder()) {
+            const std::string_view name = row->name();
+            names.append(QString::fromUtf8(name.data(), qsizetype(name.size())));
+        }
+    }
+    if (!names.isEmpty()) {
+        QGuiApplication::clipboard()->setText(names.join(QLatin1Char('\n')));
+    }
+}
+
+void ListWindow::refreshSelectedItems() {
+    if (m_ui) {
+        core->dispatchEvent<ItemsRefreshed>(m_dataSource->sources(selectedItems(*m_ui->outlineView)));
     }
 }

@@ -58,6 +58,11 @@ public:
         explicit ItemsRenamed(std::map<Path, Path> c) : changes(std::move(c)) {}
         std::map<Path, Path> changes;
     };
+    // The rows of these items, top-level and entries, are read again from disk.
+    struct ItemsRefreshed : StoreEvent {
+        explicit ItemsRefreshed(std::vector<Path> paths) : items(std::move(paths)) {}
+        std::vector<Path> items;
+    };
     struct ListWindowSelectionChangedEvent : StoreEvent {};
     struct LoadedDataInvalidated : StoreEvent {};
 
@@ -134,6 +139,9 @@ public:
     void clearCreatorField();
     void clearTypeField();
     void renameSelectedItems(const QAction* sender);
+    // The context menu's own items.
+    void copySelectedNames();
+    void refreshSelectedItems();
 
 protected:
     friend class WindowController;
@@ -146,6 +154,8 @@ protected:
 
 private:
     void outlineViewSelectionDidChange();
+    void updateTitle();
+    void fitDateColumns();
     void keyDown(QKeyEvent* event);
     void fillSelection(const PathListItem& row);
     void forgetDetailsRow();
@@ -166,10 +176,6 @@ private:
     QPointer<QMenu> m_actionsMenu;
     // The row under a right click while the context menu opens.
     QPersistentModelIndex m_clickedRow;
-    // Changes whenever the details pane stops showing the row it showed; the folder size asked for a row
-    // is dropped then, so that a walk no longer wanted is not made and a late result is not shown.
-    const std::shared_ptr<std::atomic<std::uint64_t>> m_detailsGeneration =
-        std::make_shared<std::atomic<std::uint64_t>>(0);
     // The row the details pane shows (compared, never followed) and its item.
     const PathListItem* m_detailsRow = nullptr;
     std::optional<Path> m_detailsItem;

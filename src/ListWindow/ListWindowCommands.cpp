@@ -136,9 +136,12 @@ void ListWindow::RemoveSelectedItems::run(const StoreState& state, AnyStore& sto
         }
         if (error) {
             logError("failed to recycle items. item={} error={}", movedText(moved), *error);
+        }
+        // The rows that go are those of the items that went, whatever is selected by now; the items that
+        // could not be trashed keep theirs.
+        if (trashed.empty()) {
             return;
         }
-        // The rows that go are those of the items that went, whatever is selected by now.
         logDebug("recycled items successfully. items={}", trashed);
         target->dispatchEvent<ItemsRemovedEvent>(std::move(trashed));
     });

@@ -1,14 +1,17 @@
 // The list window's outline model.
 #include "ListWindow/ListWindowDataSource2.h"
 
+#include "Formatters/FileSizeFormatter.h"
 #include "Platform/Desktop/IconImages.h"
-#include "Utilities/FileSystem.h"
+#include "Platform/Files.h"
+#include "Platform/PathText.h"
+#include "Platform/Threads.h"
 
-#include <QLocale>
+#include <QCoreApplication>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <string_view>
-#include <unordered_set>
 
 namespace {
 const QStringList& defaultTitles() {
@@ -19,7 +22,26 @@ const QStringList& defaultSortKeys() {
     static const QStringList keys{"", "name", "creationDate", "lastModifiedDate", "byteCount", "fullPath"};
     return keys;
 }
+
+// Rows of an add event are built and handed over this many at a time; a folder's entries in smaller
+// batches, so that a folder of a few thousand entries still spreads over every worker.
+constexpr std::size_t kItemBatch = 1024;
+constexpr std::size_t kEntryBatch = 128;
+
+// Beyond this many separate steps, a change of the rows is shown as one new set of rows: each step costs
+// the outline a pass over every row.
+constexpr std::size_t kMostSteps = 64;
+
 } // namespace
+
+std::shared_ptr<ListWindowDataSource2> makeListDataSource() {
+    // Background work holds the model weakly and hands its results over on the main thread.
+    auto* source = new ListWindowDataSource2();
+    if (auto* app = QCoreApplication::instance()) {
+        source->moveToThread(app->thread());
+    }
+    return std::shared_ptr<ListWindowDataSource2>(source, [](ListWindowDataSource2* s) { s->deleteLater(); });
+}
 
 const QStringList& ListWindowDataSource2::defaultColumnIdentifiers() {
     static const QStringList identifiers{"icon", "name",         "created_timestamp", "modified_timestamp",
@@ -29,7 +51,19 @@ const QStringList& ListWindowDataSource2::defaultColumnIdentifiers() {
 
 ListWindowDataSource2::ListWindowDataSource2(QObject* parent)
     : QAbstractItemModel(parent), m_identifiers(defaultColumnIdentifiers()), m_titles(defaultTitles()),
-      m_sortKeys(defaultSortKeys()) {}
+      m_sortKeys(defaultSortKeys()), m_showTimer(new QTimer(this)) {
+    m_showTimer->setSingleShot(true);
+    connect(m_showTimer, &QTimer::timeout, this, &ListWindowDataSource2::drain);
+}
+
+ListWindowDataSource2::~ListWindowDataSource2() {
+    std::lock_guard lock(m_jobsMutex);
+    for (const auto& weak : m_jobs) {
+        if (auto job = weak.lock()) {
+            job->cancel();
+        }
+    }
+}
 
 void ListWindowDataSource2::setColumns(const QStringList& identifiers, const QStringList& titles,
                                        const QStringList& sortKeys) {
@@ -40,83 +74,322 @@ void ListWindowDataSource2::setColumns(const QStringList& identifiers, const QSt
     endResetModel();
 }
 
-void ListWindowDataSource2::applyInOrder(std::uint64_t ticket, std::function<void()> change) {
-    m_waiting.emplace(ticket, std::move(change));
-    for (auto next = m_waiting.find(m_nextToApply); next != m_waiting.end();
-         next = m_waiting.find(m_nextToApply)) {
-        const auto run = std::move(next->second);
-        m_waiting.erase(next);
+// Changes in the order of their events.
+
+void ListWindowDataSource2::appendInOrder(std::uint64_t ticket, std::vector<Path> paths) {
+    auto job = std::make_shared<RowJob>(std::move(paths), RowJob::Kind::items, kItemBatch);
+    {
+        std::lock_guard lock(m_jobsMutex);
+        std::erase_if(m_jobs, [](const std::weak_ptr<RowJob>& j) { return j.expired(); });
+        m_jobs.push_back(job);
+    }
+    std::weak_ptr<ListWindowDataSource2> weak = weak_from_this();
+    const std::size_t count = job->batchCount();
+    job->start([weak, ticket, count](std::size_t batch, Rows rows) {
+        if (auto self = weak.lock()) {
+            self->receiveBatch(ticket, batch, count, std::move(rows));
+        }
+    });
+}
+
+void ListWindowDataSource2::receiveBatch(std::uint64_t ticket, std::size_t batch, std::size_t batchCount,
+                                         Rows rows) {
+    Pending& pending = m_pending[ticket];
+    pending.batchCount = batchCount;
+    pending.batches.emplace(batch, std::move(rows));
+    drain();
+}
+
+void ListWindowDataSource2::applyInOrder(std::uint64_t ticket, RowChange change) {
+    m_pending[ticket].change = std::move(change);
+    drain();
+}
+
+void ListWindowDataSource2::drain() {
+    for (;;) {
+        if (m_ranEarly.erase(m_nextToApply)) {
+            ++m_nextToApply;
+            continue;
+        }
+        const auto head = m_pending.find(m_nextToApply);
+        if (head == m_pending.end()) {
+            break;
+        }
+        if (head->second.change) {
+            const RowChange change = std::move(*head->second.change);
+            m_pending.erase(head);
+            ++m_nextToApply;
+            runChange(change);
+            continue;
+        }
+        if (!showArrived(head->second)) {
+            break;
+        }
+        m_pending.erase(m_nextToApply);
         ++m_nextToApply;
-        run();
+    }
+    // Changes behind rows still arriving run now, on the rows there are, and later on the rest of them:
+    // they only keep, drop or replace single rows, so the outcome is the one waiting would give.
+    std::vector<std::uint64_t> appending;
+    for (std::uint64_t ticket = m_nextToApply;; ++ticket) {
+        if (m_ranEarly.contains(ticket)) {
+            continue;
+        }
+        const auto found = m_pending.find(ticket);
+        if (found == m_pending.end()) {
+            break;
+        }
+        if (!found->second.change) {
+            appending.push_back(ticket);
+            continue;
+        }
+        auto change = std::make_shared<RowChange>(std::move(*found->second.change));
+        m_pending.erase(found);
+        m_ranEarly.insert(ticket);
+        for (const std::uint64_t earlier : appending) {
+            if (const auto rows = m_pending.find(earlier); rows != m_pending.end()) {
+                rows->second.later.push_back(change);
+            }
+        }
+        runChange(*change);
     }
 }
 
-void ListWindowDataSource2::appendItems(const std::vector<std::shared_ptr<PathListItem>>& rows) {
+bool ListWindowDataSource2::showArrived(Pending& pending) {
+    if (!pending.batches.contains(pending.shown)) {
+        return pending.shown == pending.batchCount;
+    }
+    // The outline lays out all its rows again after each step, so a long list takes larger steps less
+    // often; the last rows are shown as soon as they are there.
+    const bool allArrived = pending.shown + pending.batches.size() == pending.batchCount;
+    const qint64 pace = std::min<qint64>(150, qint64(m_items.size() / 8000));
+    if (!allArrived && m_sinceShown.isValid() && m_sinceShown.elapsed() < pace) {
+        if (!m_showTimer->isActive()) {
+            m_showTimer->start(int(pace - m_sinceShown.elapsed()));
+        }
+        return false;
+    }
+    Rows rows;
+    for (auto batch = pending.batches.find(pending.shown); batch != pending.batches.end();
+         batch = pending.batches.find(pending.shown)) {
+        for (auto& built : batch->second) {
+            std::shared_ptr<PathListItem> row = std::move(built);
+            for (const auto& change : pending.later) {
+                if (!change->map) {
+                    continue;
+                }
+                if (auto answer = change->map(*row)) {
+                    row = std::move(*answer);
+                    if (!row) {
+                        break;
+                    }
+                }
+            }
+            if (row) {
+                rows.push_back(std::move(row));
+            }
+        }
+        pending.batches.erase(batch);
+        ++pending.shown;
+    }
+    appendItems(rows);
+    m_sinceShown.start();
+    return pending.shown == pending.batchCount;
+}
+
+void ListWindowDataSource2::runChange(const RowChange& change) {
+    if (change.map) {
+        mapRows(QModelIndex(), nullptr, m_items, change);
+    }
+    if (change.after) {
+        change.after();
+    }
+    Q_EMIT rowsChanged();
+}
+
+void ListWindowDataSource2::mapRows(const QModelIndex& parentIndex, PathListItem* parentRow, Rows& rows,
+                                    const RowChange& change) {
+    std::vector<std::optional<std::shared_ptr<PathListItem>>> answers(rows.size());
+    std::size_t steps = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        answers[i] = change.map(*rows[i]);
+        const bool dropped = answers[i] && !*answers[i];
+        const bool droppedBefore = i > 0 && answers[i - 1] && !*answers[i - 1];
+        if (answers[i] && !(dropped && droppedBefore)) {
+            ++steps;
+        }
+    }
+    if (steps > kMostSteps) {
+        beginResetModel();
+        Rows kept;
+        kept.reserve(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (!answers[i]) {
+                kept.push_back(std::move(rows[i]));
+                continue;
+            }
+            forget(*rows[i]);
+            if (*answers[i]) {
+                kept.push_back(std::move(*answers[i]));
+            }
+        }
+        rows = std::move(kept);
+        renumber(rows, parentRow);
+        endResetModel();
+    } else if (steps > 0) {
+        const auto isDropped = [&](std::size_t i) { return answers[i] && !*answers[i]; };
+        for (std::size_t i = rows.size(); i-- > 0;) {
+            if (!answers[i]) {
+                continue;
+            }
+            if (isDropped(i)) {
+                std::size_t first = i;
+                while (first > 0 && isDropped(first - 1)) {
+                    --first;
+                }
+                beginRemoveRows(parentIndex, int(first), int(i));
+                for (std::size_t k = first; k <= i; ++k) {
+                    forget(*rows[k]);
+                }
+                rows.erase(rows.begin() + std::ptrdiff_t(first), rows.begin() + std::ptrdiff_t(i) + 1);
+                renumber(rows, parentRow, first);
+                endRemoveRows();
+                i = first;
+                continue;
+            }
+            beginRemoveRows(parentIndex, int(i), int(i));
+            forget(*rows[i]);
+            rows.erase(rows.begin() + std::ptrdiff_t(i));
+            renumber(rows, parentRow, i);
+            endRemoveRows();
+            beginInsertRows(parentIndex, int(i), int(i));
+            rows.insert(rows.begin() + std::ptrdiff_t(i), std::move(*answers[i]));
+            renumber(rows, parentRow, i);
+            endInsertRows();
+        }
+    }
+    if (!change.entriesToo) {
+        return;
+    }
+    for (const auto& row : rows) {
+        if (row->entries == PathListItem::Entries::loaded && !row->children.empty()) {
+            mapRows(indexOf(row.get()), row.get(), row->children, change);
+        }
+    }
+}
+
+void ListWindowDataSource2::forget(PathListItem& row) {
+    m_loads.erase(&row);
+    m_texts.erase(&row);
+    if (m_loadedFolders.erase(&row)) {
+        for (const auto& child : row.children) {
+            forget(*child);
+        }
+    }
+}
+
+void ListWindowDataSource2::appendItems(const Rows& rows) {
     if (rows.empty()) {
         return;
     }
     const int first = int(m_items.size());
     beginInsertRows({}, first, first + int(rows.size()) - 1);
     m_items.insert(m_items.end(), rows.begin(), rows.end());
-    renumber();
+    renumber(m_items, nullptr, std::size_t(first));
     endInsertRows();
     Q_EMIT rowsChanged();
 }
 
-void ListWindowDataSource2::removeItems(const std::vector<Path>& paths) {
-    // A long list loses many rows at once: each row is looked up once, and each run of neighbouring rows
-    // goes in one step.
-    std::unordered_set<std::string_view> named;
-    for (const auto& p : paths) {
-        named.insert(p.withoutFinalSeparator());
+void ListWindowDataSource2::renumber(Rows& rows, PathListItem* parentRow, std::size_t from) {
+    for (std::size_t i = from; i < rows.size(); ++i) {
+        rows[i]->parentRow = parentRow;
+        rows[i]->row = int(i);
     }
-    const auto isNamed = [&](int row) {
-        return named.contains(m_items[std::size_t(row)]->source.withoutFinalSeparator());
-    };
-    for (int last = int(m_items.size()) - 1; last >= 0; --last) {
-        if (!isNamed(last)) {
-            continue;
-        }
-        int first = last;
-        while (first > 0 && isNamed(first - 1)) {
-            --first;
-        }
-        beginRemoveRows({}, first, last);
-        m_items.erase(m_items.begin() + first, m_items.begin() + last + 1);
-        renumber(first);
-        endRemoveRows();
-        last = first;
+}
+
+// A folder's entries.
+
+bool ListWindowDataSource2::canFetchMore(const QModelIndex& parent) const {
+    const PathListItem* row = item(parent);
+    return row && parent.column() == 0 && row->isExpandable && !row->isPlaceholder() &&
+           row->entries == PathListItem::Entries::notLoaded;
+}
+
+void ListWindowDataSource2::fetchMore(const QModelIndex& parent) {
+    if (!canFetchMore(parent)) {
+        return;
+    }
+    PathListItem* folder = item(parent);
+    folder->entries = PathListItem::Entries::loading;
+    const std::uint64_t id = ++m_lastLoad;
+    m_loads[folder] = Load{id, 0, {}};
+    std::weak_ptr<ListWindowDataSource2> weak = weak_from_this();
+    // The folder is listed once, off the main thread; its entries are built like added items, ahead of
+    // them.
+    RowJob::pool().start(
+        [weak, folder, id, source = folder->source] {
+            std::vector<Path> entries;
+            if (const auto names = Platform::folderEntryNames(source.path())) {
+                const std::string base(Platform::withoutFinalSeparators(source.path()));
+                entries.reserve(names->size());
+                for (const std::string& name : *names) {
+                    entries.emplace_back(source.fileSystem(), Platform::joinPath(base, name));
+                }
+            }
+            auto job = std::make_shared<RowJob>(std::move(entries), RowJob::Kind::entries, kEntryBatch);
+            const std::size_t count = job->batchCount();
+            const auto deliver = [weak, folder, id, count](std::size_t batch, Rows rows) {
+                if (auto self = weak.lock()) {
+                    self->receiveEntries(folder, id, batch, count, std::move(rows));
+                }
+            };
+            if (count == 0) {
+                Threads::runOnMain([deliver] { deliver(0, {}); });
+                return;
+            }
+            if (auto self = weak.lock()) {
+                std::lock_guard lock(self->m_jobsMutex);
+                self->m_jobs.push_back(job);
+            }
+            job->start(deliver);
+        },
+        1);
+}
+
+void ListWindowDataSource2::receiveEntries(PathListItem* folder, std::uint64_t id, std::size_t batch,
+                                           std::size_t batchCount, Rows rows) {
+    // The folder's row may have left the model, or been made again, since it was expanded.
+    const auto load = m_loads.find(folder);
+    if (load == m_loads.end() || load->second.id != id) {
+        return;
+    }
+    load->second.batchCount = batchCount;
+    if (batchCount > 0) {
+        load->second.batches.emplace(batch, std::move(rows));
+    }
+    if (load->second.batches.size() < batchCount) {
+        return;
+    }
+    Rows entries;
+    for (auto& [index, built] : load->second.batches) {
+        entries.insert(entries.end(), std::make_move_iterator(built.begin()),
+                       std::make_move_iterator(built.end()));
+    }
+    m_loads.erase(load);
+    // Entries are sorted like the rest of the outline.
+    sortRows(entries, m_sortDescriptors);
+    folder->entries = PathListItem::Entries::loaded;
+    m_loadedFolders.insert(folder);
+    if (!entries.empty()) {
+        beginInsertRows(indexOf(folder), 0, int(entries.size()) - 1);
+        folder->children = std::move(entries);
+        renumber(folder->children, folder);
+        endInsertRows();
     }
     Q_EMIT rowsChanged();
 }
 
-void ListWindowDataSource2::replaceItems(
-    const std::function<std::optional<std::shared_ptr<PathListItem>>(const PathListItem&)>& replacement) {
-    for (int row = int(m_items.size()) - 1; row >= 0; --row) {
-        auto answer = replacement(*m_items[std::size_t(row)]);
-        if (!answer) {
-            continue;
-        }
-        beginRemoveRows({}, row, row);
-        m_items.erase(m_items.begin() + row);
-        renumber();
-        endRemoveRows();
-        if (*answer) {
-            beginInsertRows({}, row, row);
-            m_items.insert(m_items.begin() + row, *answer);
-            renumber();
-            endInsertRows();
-        }
-    }
-    Q_EMIT rowsChanged();
-}
-
-void ListWindowDataSource2::renumber(std::size_t from) {
-    for (std::size_t i = from; i < m_items.size(); ++i) {
-        m_items[i]->parentRow = nullptr;
-        m_items[i]->row = int(i);
-    }
-}
+// The item model.
 
 PathListItem* ListWindowDataSource2::item(const QModelIndex& index) const {
     if (!index.isValid() || index.model() != this) {
@@ -131,6 +404,7 @@ QModelIndex ListWindowDataSource2::indexOf(const PathListItem* row, int column) 
 
 std::vector<Path> ListWindowDataSource2::sources(const QModelIndexList& rows) const {
     std::vector<Path> paths;
+    paths.reserve(std::size_t(rows.size()));
     for (const auto& index : rows) {
         if (const PathListItem* row = item(index); row && !row->isPlaceholder()) {
             paths.push_back(row->source);
@@ -139,43 +413,22 @@ std::vector<Path> ListWindowDataSource2::sources(const QModelIndexList& rows) co
     return paths;
 }
 
-PathListItem* ListWindowDataSource2::child(PathListItem& parent, int index) const {
-    if (index < 0 || std::size_t(index) >= parent.children.size()) {
-        return nullptr;
-    }
-    auto& slot = parent.children[std::size_t(index)];
-    if (!slot) {
-        // The folder is listed again for each child, as it is now; what can no longer be built still
-        // needs a row, but one that no command can take for an item.
-        const auto entries = FileSystems::default_().contentsOf(parent.source);
-        if (entries && std::size_t(index) < entries->size()) {
-            const Path& entry = (*entries)[std::size_t(index)];
-            slot = PathListItem::makeTimed(entry);
-            if (!slot) {
-                slot = PathListItem::placeholder(entry, entry.name());
-            }
-        } else {
-            slot = PathListItem::placeholder(parent.source, std::string());
-        }
-        slot->parentRow = &parent;
-        slot->row = index;
-    }
-    return slot.get();
-}
-
 QModelIndex ListWindowDataSource2::index(int row, int column, const QModelIndex& parent) const {
     if (row < 0 || column < 0 || column >= columnCount()) {
         return {};
     }
-    if (!parent.isValid()) {
-        if (std::size_t(row) >= m_items.size()) {
+    const Rows* rows = &m_items;
+    if (parent.isValid()) {
+        const PathListItem* folder = item(parent);
+        if (!folder) {
             return {};
         }
-        return createIndex(row, column, m_items[std::size_t(row)].get());
+        rows = &folder->children;
     }
-    PathListItem* folder = item(parent);
-    PathListItem* made = folder ? child(*folder, row) : nullptr;
-    return made ? createIndex(row, column, made) : QModelIndex();
+    if (std::size_t(row) >= rows->size()) {
+        return {};
+    }
+    return createIndex(row, column, (*rows)[std::size_t(row)].get());
 }
 
 QModelIndex ListWindowDataSource2::parent(const QModelIndex& child) const {
@@ -212,24 +465,42 @@ bool ListWindowDataSource2::hasChildren(const QModelIndex& parent) const {
 
 QString ListWindowDataSource2::objectValue(const QString& identifier, const PathListItem& row) const {
     if (identifier == u"name") {
-        return QString::fromUtf8(row.name);
+        const std::string_view name = row.name();
+        return QString::fromUtf8(name.data(), qsizetype(name.size()));
     }
     if (row.isPlaceholder()) {
         return {};
     }
     if (identifier == u"created_timestamp") {
-        return row.creationDate ? row.creationDate->string() : QString();
+        return textsOf(row).created;
     }
     if (identifier == u"modified_timestamp") {
-        return row.lastModifiedDate.string();
+        return textsOf(row).modified;
     }
     if (identifier == u"size") {
-        return row.byteCount == -1 ? QStringLiteral("\u2014") : QLocale().toString(qint64(row.byteCount));
+        return textsOf(row).size;
     }
     if (identifier == u"item_location") {
-        return QString::fromUtf8(row.fullPath);
+        return textsOf(row).location;
     }
     return {};
+}
+
+const ListWindowDataSource2::CellTexts& ListWindowDataSource2::textsOf(const PathListItem& row) const {
+    if (const auto found = m_texts.find(&row); found != m_texts.end()) {
+        return found->second;
+    }
+    // Only the rows in view are drawn: a long scroll through a long list starts the cache afresh.
+    if (m_texts.size() > 20000) {
+        m_texts.clear();
+    }
+    CellTexts texts;
+    texts.created = row.creationDate ? row.creationDate->string() : QString();
+    texts.modified = row.lastModifiedDate.string();
+    // Grouped by the same formatter as the byte counts of the details pane.
+    texts.size = row.byteCount == -1 ? QStringLiteral("\u2014") : groupedByteCount(row.byteCount);
+    texts.location = QString::fromStdString(row.fullPath());
+    return m_texts.emplace(&row, std::move(texts)).first->second;
 }
 
 QVariant ListWindowDataSource2::data(const QModelIndex& index, int role) const {
@@ -239,7 +510,7 @@ QVariant ListWindowDataSource2::data(const QModelIndex& index, int role) const {
     }
     const QString identifier = columnIdentifier(index.column());
     if (role == Qt::DecorationRole && identifier == u"icon" && !row->isPlaceholder()) {
-        return image(row->icon);
+        return image(row->icon());
     }
     if (role == Qt::DisplayRole) {
         const QString text = objectValue(identifier, *row);
@@ -259,7 +530,13 @@ QVariant ListWindowDataSource2::headerData(int section, Qt::Orientation orientat
 }
 
 Qt::ItemFlags ListWindowDataSource2::flags(const QModelIndex& index) const {
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    const PathListItem* row = item(index);
+    if (!row) {
+        return Qt::NoItemFlags;
+    }
+    // Telling the outline which rows can never have entries spares it a look-up per row at every layout.
+    return row->isExpandable ? Qt::ItemIsEnabled | Qt::ItemIsSelectable
+                             : Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
 QIcon ListWindowDataSource2::image(const IconName& icon) const {
@@ -273,6 +550,8 @@ QIcon ListWindowDataSource2::image(const IconName& icon) const {
     m_images.insert(key, made);
     return made;
 }
+
+// Sorting.
 
 void ListWindowDataSource2::setSortDescriptors(std::vector<SortDescriptor> descriptors) {
     m_sortDescriptors = std::move(descriptors);
@@ -291,16 +570,6 @@ void ListWindowDataSource2::sort(int column, Qt::SortOrder order) {
 }
 
 void ListWindowDataSource2::sortDescriptorsDidChange() {
-    const auto before = [this](const std::shared_ptr<PathListItem>& a,
-                               const std::shared_ptr<PathListItem>& b) {
-        for (const auto& d : m_sortDescriptors) {
-            const int c = PathListItem::compare(d.key, *a, *b);
-            if (c != 0) {
-                return d.ascending ? c < 0 : c > 0;
-            }
-        }
-        return false;
-    };
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList persistent = persistentIndexList();
     std::vector<PathListItem*> held;
@@ -308,23 +577,23 @@ void ListWindowDataSource2::sortDescriptorsDidChange() {
     for (const auto& index : persistent) {
         held.push_back(item(index));
     }
-    std::stable_sort(m_items.begin(), m_items.end(), before);
-    renumber();
+    sortAll();
     QModelIndexList moved;
     moved.reserve(persistent.size());
     for (qsizetype i = 0; i < persistent.size(); ++i) {
-        moved.append(held[std::size_t(i)] ? createIndex(held[std::size_t(i)]->row, persistent[i].column(),
-                                                        held[std::size_t(i)])
-                                          : QModelIndex());
+        const PathListItem* row = held[std::size_t(i)];
+        moved.append(row ? createIndex(row->row, persistent[i].column(), row) : QModelIndex());
     }
     changePersistentIndexList(persistent, moved);
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     Q_EMIT rowsChanged();
 }
 
-void ListWindowDataSource2::reload() {
-    if (m_items.empty()) {
-        return;
+void ListWindowDataSource2::sortAll() {
+    sortRows(m_items, m_sortDescriptors);
+    renumber(m_items, nullptr);
+    for (PathListItem* folder : m_loadedFolders) {
+        sortRows(folder->children, m_sortDescriptors);
+        renumber(folder->children, folder);
     }
-    Q_EMIT dataChanged(index(0, 0), index(int(m_items.size()) - 1, columnCount() - 1));
 }

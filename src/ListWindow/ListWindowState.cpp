@@ -8,76 +8,121 @@
 #include "ListWindow/PathListItem.h"
 #include "Platform/Threads.h"
 
-#include <QCoreApplication>
 #include <QTreeView>
 
+#include <algorithm>
 #include <map>
+#include <set>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
-// The data source is a QObject that the outline uses on the main thread, whichever thread made the state.
-std::shared_ptr<ListWindowDataSource2> makeDataSource() {
-    auto* source = new ListWindowDataSource2();
-    if (auto* app = QCoreApplication::instance()) {
-        source->moveToThread(app->thread());
-    }
-    return std::shared_ptr<ListWindowDataSource2>(source, [](ListWindowDataSource2* s) { s->deleteLater(); });
-}
+using RowChange = ListWindowDataSource2::RowChange;
+using RowAnswer = std::optional<std::shared_ptr<PathListItem>>;
 
-// Rows are built on the dispatching thread once the fold is over, so that the store's lock, which the
-// main thread also takes, is not held through file-system reads. The ticket taken in the fold keeps the
-// changes in the order of their events.
+// The ticket taken in the fold keeps the changes in the order of their events; the change itself is
+// handed to the main thread, where the rows live, without waiting for it.
 void changeRows(const std::shared_ptr<ListWindowDataSource2>& dataSource, Effects& effects,
-                std::function<std::function<void()>()> build) {
+                std::function<RowChange()> make) {
     const std::uint64_t ticket = dataSource->takeTicket();
-    effects.add([dataSource, ticket, build = std::move(build)] {
-        std::function<void()> change = build();
-        Threads::runOnMainBlocking([&] { dataSource->applyInOrder(ticket, std::move(change)); });
+    effects.add([dataSource, ticket, make = std::move(make)] {
+        Threads::onMain([dataSource, ticket, change = make()]() mutable {
+            dataSource->applyInOrder(ticket, std::move(change));
+        });
     });
 }
 
-void replaceMoved(const std::shared_ptr<ListWindowDataSource2>& dataSource, const std::map<Path, Path>& moves,
-                  Effects& effects) {
+// Every row of a moved item follows it: top-level rows and folders' entries, and the rows of items
+// inside a moved folder, which moved along with it.
+class MovedRows {
+public:
+    MovedRows(const std::map<Path, Path>& moves, bool followBelow) : m_followBelow(followBelow) {
+        // One request: the mount table and the label links are read once for all the new rows.
+        RowContext context;
+        for (const auto& [from, to] : moves) {
+            m_moves.push_back(Move{from, to, PathListItem::make(to, context), false});
+        }
+        for (std::size_t i = 0; i < m_moves.size(); ++i) {
+            const std::string_view key = m_moves[i].from.withoutFinalSeparator();
+            m_byItem.insert_or_assign(key, i);
+            m_lengths.insert(key.size());
+        }
+    }
+
+    RowAnswer operator()(const PathListItem& row) {
+        if (row.isPlaceholder()) {
+            return std::nullopt;
+        }
+        const std::string_view item = row.source.withoutFinalSeparator();
+        if (const auto found = m_byItem.find(item); found != m_byItem.end()) {
+            Move& move = m_moves[found->second];
+            if (!move.row) {
+                return std::shared_ptr<PathListItem>();
+            }
+            // A second row for the same item gets its own object: rows own their entries.
+            auto answer = move.used ? move.row->copyWithoutChildren() : move.row;
+            move.used = true;
+            return answer;
+        }
+        if (!m_followBelow) {
+            return std::nullopt;
+        }
+        // The deepest moved folder above the item decides.
+        for (auto length = m_lengths.rbegin(); length != m_lengths.rend(); ++length) {
+            if (*length >= item.size() || item[*length] != '/') {
+                continue;
+            }
+            const auto found = m_byItem.find(item.substr(0, *length));
+            if (found == m_byItem.end()) {
+                continue;
+            }
+            const Move& move = m_moves[found->second];
+            if (!move.row) {
+                return std::shared_ptr<PathListItem>();
+            }
+            std::string moved(move.to.withoutFinalSeparator());
+            moved += item.substr(*length);
+            if (row.source.hasFinalSeparator()) {
+                moved += '/';
+            }
+            return row.movedTo(Path(move.to.fileSystem(), std::move(moved)), move.row->volume());
+        }
+        return std::nullopt;
+    }
+
+private:
+    struct Move {
+        Path from;
+        Path to;
+        std::shared_ptr<PathListItem> row; // null: the new path cannot be read
+        bool used;
+    };
+    const bool m_followBelow;
+    std::vector<Move> m_moves;
+    std::unordered_map<std::string_view, std::size_t> m_byItem;
+    std::set<std::size_t> m_lengths;
+};
+
+void replaceRows(const std::shared_ptr<ListWindowDataSource2>& dataSource, const std::map<Path, Path>& moves,
+                 bool followBelow, Effects& effects) {
     if (!dataSource || moves.empty()) {
         return;
     }
-    // Which rows the new ones replace is decided on the main thread, where the rows live.
-    changeRows(dataSource, effects, [dataSource, moves]() -> std::function<void()> {
-        struct Move {
-            Path from;
-            std::shared_ptr<PathListItem> row; // null: the new path cannot be read
-        };
-        std::vector<Move> built;
-        for (const auto& [from, to] : moves) {
-            built.push_back(Move{from, PathListItem::make(to)});
-        }
-        return [dataSource, built = std::move(built)] {
-            std::vector<bool> used(built.size(), false);
-            dataSource->replaceItems(
-                [&](const PathListItem& row) -> std::optional<std::shared_ptr<PathListItem>> {
-                    if (row.isPlaceholder()) {
-                        return std::nullopt;
-                    }
-                    for (std::size_t i = 0; i < built.size(); ++i) {
-                        if (built[i].from.isSameItem(row.source)) {
-                            if (!built[i].row) {
-                                return std::shared_ptr<PathListItem>();
-                            }
-                            // A second row for the same item gets its own object: rows own their children.
-                            auto answer = used[i] ? built[i].row->copyWithoutChildren() : built[i].row;
-                            used[i] = true;
-                            return answer;
-                        }
-                    }
-                    return std::nullopt;
-                });
-        };
+    // The new rows are built on the dispatching thread; which rows they replace is decided on the main
+    // thread.
+    changeRows(dataSource, effects, [moves, followBelow] {
+        auto rows = std::make_shared<MovedRows>(moves, followBelow);
+        RowChange change;
+        change.map = [rows](const PathListItem& row) { return (*rows)(row); };
+        change.entriesToo = true;
+        return change;
     });
 }
 } // namespace
 
 ListWindowState ListWindowState::initial() {
     ListWindowState state;
-    state.dataSource = makeDataSource();
+    state.dataSource = makeListDataSource();
     state.lastUpdated = std::chrono::system_clock::now();
     return state;
 }
@@ -88,32 +133,47 @@ ListWindowState ListWindowState::handle(const StoreEvent& event, Effects& effect
         next.view = loaded->outlineView;
     } else if (const auto* added = dynamic_cast<const ListWindow::ItemsAddedEvent*>(&event)) {
         if (dataSource && !added->items.empty()) {
-            changeRows(dataSource, effects, [dataSource = dataSource, items = added->items] {
-                std::vector<std::shared_ptr<PathListItem>> rows;
-                for (const auto& path : items) {
-                    if (auto row = PathListItem::makeTimed(path)) {
-                        rows.push_back(std::move(row));
-                    }
-                }
-                return std::function<void()>(
-                    [dataSource, rows = std::move(rows)] { dataSource->appendItems(rows); });
+            const std::uint64_t ticket = dataSource->takeTicket();
+            // The store runs effects before the event is released: the paths are copied there, outside
+            // the store's lock, and the rows are built on the row workers.
+            effects.add([dataSource = dataSource, ticket, items = &added->items] {
+                dataSource->appendInOrder(ticket, *items);
             });
         }
     } else if (const auto* removed = dynamic_cast<const ListWindow::ItemsRemovedEvent*>(&event)) {
         if (dataSource) {
-            changeRows(dataSource, effects, [dataSource = dataSource, view = view, items = removed->items] {
-                return std::function<void()>([dataSource, view, items] {
-                    dataSource->removeItems(items);
+            changeRows(dataSource, effects, [view = view, items = removed->items] {
+                auto named = std::make_shared<std::set<std::string_view>>();
+                auto paths = std::make_shared<std::vector<Path>>(items);
+                for (const auto& p : *paths) {
+                    named->insert(p.withoutFinalSeparator());
+                }
+                RowChange change;
+                // Only top-level rows are the list's items; a folder's entries stay.
+                change.map = [named, paths](const PathListItem& row) -> RowAnswer {
+                    if (named->contains(row.source.withoutFinalSeparator())) {
+                        return std::shared_ptr<PathListItem>();
+                    }
+                    return std::nullopt;
+                };
+                change.after = [view] {
                     if (view) {
                         view->clearSelection();
                     }
-                });
+                };
+                return change;
             });
         }
     } else if (const auto* moved = dynamic_cast<const ItemsMoved*>(&event)) {
-        replaceMoved(dataSource, moved->items, effects);
+        replaceRows(dataSource, moved->items, true, effects);
     } else if (const auto* renamed = dynamic_cast<const ListWindow::ItemsRenamed*>(&event)) {
-        replaceMoved(dataSource, renamed->changes, effects);
+        replaceRows(dataSource, renamed->changes, true, effects);
+    } else if (const auto* refreshed = dynamic_cast<const ListWindow::ItemsRefreshed*>(&event)) {
+        std::map<Path, Path> same;
+        for (const auto& item : refreshed->items) {
+            same.insert_or_assign(item, item);
+        }
+        replaceRows(dataSource, same, false, effects);
     }
     next.lastUpdated = std::chrono::system_clock::now();
     return next;

@@ -1,120 +1,161 @@
 // Building a list row from the file system.
 #include "ListWindow/PathListItem.h"
 
-#include "Platform/Log.h"
-#include "Utilities/FileHelpers.h"
-#include "Utilities/FileSystem.h"
+#include "Platform/Files.h"
+#include "Platform/PathText.h"
+#include "Utilities/DefaultAttributeViews.h"
 
-#include <QString>
-
-#include <chrono>
+#include <mutex>
 
 namespace {
-// The POSIX path of the folder that holds the item, written as a URL's path is: no final "/" but for the
-// root itself.
-std::string containingFolder(const Path& path) {
-    const std::string text = path.description();
-    const auto slash = text.rfind('/');
-    if (slash == std::string::npos) {
-        return {};
+// Rows name few distinct icons: each is kept once for the whole process.
+const IconName* internedIcon(IconName icon) {
+    static std::mutex mutex;
+    static std::map<std::string, std::unique_ptr<const IconName>> icons;
+    std::string key =
+        icon.themeName + '\n' + icon.genericThemeName + '\n' + std::to_string(int(icon.fallback));
+    std::lock_guard lock(mutex);
+    auto& slot = icons[std::move(key)];
+    if (!slot) {
+        slot = std::make_unique<const IconName>(std::move(icon));
     }
-    return slash == 0 ? std::string("/") : text.substr(0, slash);
+    return slot.get();
+}
+
+const std::string& noVolume() {
+    static const std::string empty;
+    return empty;
 }
 } // namespace
 
-std::shared_ptr<PathListItem> PathListItem::make(const Path& path) {
-    auto item = std::shared_ptr<PathListItem>(new PathListItem(path));
-    item->name = path.name();
-    const auto dates = Files::dates(path);
-    if (!dates) {
+std::shared_ptr<const std::string> RowContext::volumeNameOf(const std::string& path) {
+    const auto name = m_volumes.nameOf(path);
+    if (!name) {
         return nullptr;
     }
-    item->creationDate = dates->creation;
-    item->lastModifiedDate = dates->lastModified;
-    const FileSystem& shared = FileSystems::default_();
-    const bool folder = shared.isDirectory(path);
-    if (folder) {
-        item->byteCount = -1;
-        item->isExpandable = true;
-    } else {
-        const auto basic = path.fileSystem().basicAttributes(path);
-        item->byteCount = basic ? basic->totalSize().actual : -1;
-        item->isExpandable = false;
+    auto found = m_names.find(*name);
+    if (found == m_names.end()) {
+        found = m_names.emplace(*name, std::make_shared<const std::string>(*name)).first;
     }
-    const auto volume = path.fileSystem().volumeName(path);
+    return found->second;
+}
+
+std::shared_ptr<PathListItem> PathListItem::make(const Path& path) {
+    RowContext context;
+    return make(path, context);
+}
+
+std::shared_ptr<PathListItem> PathListItem::make(const Path& path, RowContext& context) {
+    return build(path, context, false);
+}
+
+std::shared_ptr<PathListItem> PathListItem::makeEntry(const Path& path, RowContext& context) {
+    return build(path, context, true);
+}
+
+std::shared_ptr<PathListItem> PathListItem::build(Path path, RowContext& context, bool entry) {
+    // One reading of the item itself serves its dates, its size and its icon; a link is followed only to
+    // learn whether it leads to a folder. An item that does not exist (a dangling link included) has no
+    // basic attributes, and so no row.
+    auto read = ItemRecord::read(path);
+    if (!read) {
+        return nullptr;
+    }
+    const auto record = std::make_shared<const ItemRecord>(std::move(*read));
+    bool folder = record->isDirectory();
+    if (record->isSymbolicLink()) {
+        const auto target = Platform::statItem(record->path, Platform::Links::follow);
+        if (!target) {
+            return nullptr;
+        }
+        folder = S_ISDIR(target->stx_mode);
+    }
+    auto volume = context.volumeNameOf(record->path);
     if (!volume) {
         return nullptr;
     }
-    item->fullPath = *volume + containingFolder(path);
-    if (const auto finder = path.fileSystem().finderAttributes(path)) {
-        item->icon = finder->icon();
-    } else {
-        item->icon = IconName{"", "", folder ? IconFallback::folder : IconFallback::file};
+    if (entry && folder && !path.hasFinalSeparator()) {
+        path = Path(path.fileSystem(), path.path() + '/');
     }
+    const DefaultBasicAttributes basic(path, record);
+    auto item = std::shared_ptr<PathListItem>(new PathListItem(std::move(path)));
+    item->creationDate = basic.creationDate();
+    item->lastModifiedDate = basic.lastModifiedDate();
+    item->isExpandable = folder;
+    // A folder's total is its whole tree: the row never walks it.
+    item->byteCount = folder ? -1 : basic.totalSize().actual;
     if (folder) {
-        const auto entries = shared.contentsOf(path);
-        item->childCount = entries ? std::int64_t(entries->size()) : 0;
+        // Only the number of entries is wanted: they are counted, not looked at.
+        const auto names = Platform::folderEntryNames(record->path);
+        item->childCount = names ? std::int64_t(names->size()) : 0;
     }
-    item->children.resize(std::size_t(item->childCount));
+    item->m_volume = std::move(volume);
+    item->m_mode = record->status.stx_mode;
+    item->m_mountRoot = (record->status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
+                        (record->status.stx_attributes & STATX_ATTR_MOUNT_ROOT);
     return item;
 }
 
-std::shared_ptr<PathListItem> PathListItem::makeTimed(const Path& path) {
-    // A monotonic clock: the time a row took must not jump with the wall clock.
-    const auto start = std::chrono::steady_clock::now();
-    auto item = make(path);
-    const auto end = std::chrono::steady_clock::now();
-    if (item) {
-        const double ms = std::chrono::duration<double, std::milli>(end - start).count();
-        logDebug("Converting path to list item completed. path=[{}] time=[{}ms]", path, ms);
-    }
-    return item;
-}
-
-std::shared_ptr<PathListItem> PathListItem::placeholder(const Path& path, std::string name) {
+std::shared_ptr<PathListItem> PathListItem::placeholder(const Path& path) {
     auto item = std::shared_ptr<PathListItem>(new PathListItem(path));
-    item->name = std::move(name);
     item->m_placeholder = true;
     return item;
 }
 
 std::shared_ptr<PathListItem> PathListItem::copyWithoutChildren() const {
     auto copy = std::shared_ptr<PathListItem>(new PathListItem(source));
-    copy->isExpandable = isExpandable;
-    copy->icon = icon;
-    copy->name = name;
     copy->creationDate = creationDate;
     copy->lastModifiedDate = lastModifiedDate;
     copy->byteCount = byteCount;
-    copy->fullPath = fullPath;
     copy->childCount = childCount;
-    copy->children.resize(std::size_t(childCount));
+    copy->isExpandable = isExpandable;
+    copy->m_volume = m_volume;
+    copy->m_mode = m_mode;
+    copy->m_mountRoot = m_mountRoot;
     copy->m_placeholder = m_placeholder;
+    copy->m_icon = m_icon;
     return copy;
 }
 
-int PathListItem::compare(const std::string& key, const PathListItem& a, const PathListItem& b) {
-    const auto order = [](const auto& x, const auto& y) { return x < y ? -1 : (y < x ? 1 : 0); };
-    if (key == "isExpandable") {
-        return order(a.isExpandable, b.isExpandable);
+std::shared_ptr<PathListItem> PathListItem::movedTo(const Path& path,
+                                                    std::shared_ptr<const std::string> volume) const {
+    auto moved = copyWithoutChildren();
+    moved->source = path;
+    moved->m_volume = std::move(volume);
+    // The icon may depend on where the item is (the trash folder): it is named again.
+    moved->m_icon = nullptr;
+    return moved;
+}
+
+std::string_view PathListItem::name() const {
+    return Platform::lastComponent(source.path());
+}
+
+const std::string& PathListItem::volumeName() const {
+    return m_volume ? *m_volume : noVolume();
+}
+
+std::string PathListItem::fullPath() const {
+    return volumeName() + Platform::parentFolder(source.path());
+}
+
+const IconName& PathListItem::icon() const {
+    if (!m_icon) {
+        if (m_placeholder) {
+            m_icon = internedIcon(IconName{});
+        } else {
+            // The Finder view names the icon from the item's own status and name, exactly as it would
+            // have when the row was built.
+            auto record = std::make_shared<ItemRecord>();
+            record->path = std::string(Platform::withoutFinalSeparators(source.path()));
+            record->name = std::string(name());
+            record->status.stx_mode = m_mode;
+            if (m_mountRoot) {
+                record->status.stx_attributes_mask = STATX_ATTR_MOUNT_ROOT;
+                record->status.stx_attributes = STATX_ATTR_MOUNT_ROOT;
+            }
+            m_icon = internedIcon(DefaultAppleAttributes(source, std::move(record)).icon());
+        }
     }
-    if (key == "name") {
-        return QString::fromUtf8(a.name).compare(QString::fromUtf8(b.name));
-    }
-    if (key == "creationDate") {
-        return order(a.creationDate, b.creationDate);
-    }
-    if (key == "lastModifiedDate") {
-        return order(a.lastModifiedDate, b.lastModifiedDate);
-    }
-    if (key == "byteCount") {
-        return order(a.byteCount, b.byteCount);
-    }
-    if (key == "fullPath") {
-        return QString::fromUtf8(a.fullPath).compare(QString::fromUtf8(b.fullPath));
-    }
-    if (key == "childCount") {
-        return order(a.childCount, b.childCount);
-    }
-    return 0;
+    return *m_icon;
 }

@@ -93,3 +93,22 @@ TEST_F(ListWindowTest, TheMakersOpenListWindowsAndActOnTheKeyOne) {
     WindowMakers::application().selectItemsToAdd(*list);
     EXPECT_TRUE(waitUntil([&] { return services.panels->shown().size() == 1; }));
 }
+
+TEST_F(ListWindowTest, ADropWithNoLocalFileIsRefused) {
+    auto window = open();
+    auto* view = window->dragAndDropDestination();
+    QUrl remote = QUrl::fromLocalFile(QString::fromStdString(environment.path("a")));
+    remote.setHost("elsewhere.example");
+    const auto data = urls({QUrl("https://example.org/a"), remote});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &enter);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton,
+                    Qt::NoModifier);
+    QApplication::sendEvent(view, &drop);
+    // The source is not told that anything was copied.
+    EXPECT_FALSE(drop.isAccepted());
+    settle();
+    EXPECT_TRUE(rowNames(*window).empty());
+    EXPECT_TRUE(logged(Severity::warning, "dropped item is not a local file. url=https://example.org/a"));
+    EXPECT_TRUE(logged(Severity::debug, "no files dropped"));
+}

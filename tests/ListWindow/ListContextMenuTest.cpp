@@ -7,8 +7,11 @@
 #include <gmock/gmock.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QPushButton>
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -152,4 +155,62 @@ TEST_F(ListContextMenuTest, ARightClickOutsideEveryRowLeavesTheSelectionAndGives
     rightClick(*window, -1);
     EXPECT_THAT(names(window->core->state().selectedItems()), ElementsAre("b"));
     closeMenu(*window);
+}
+
+TEST_F(ListContextMenuTest, TheItemsWithABehaviourActAndTheOthersStayDisabled) {
+    const Path a = file("a.txt", "one"), b = file("b.txt");
+    auto window = open({a, b, file("c")});
+    QMenu* menu = window->contextMenu();
+
+    // Nothing selected: nothing to act on.
+    rightClick(*window, -1);
+    for (int tag : {1, 5, 8, 11, 12}) {
+        EXPECT_FALSE(itemTagged(menu, tag)->isEnabled()) << tag;
+    }
+    closeMenu(*window);
+
+    rightClick(*window, 0);
+    for (int tag : {1, 5, 8, 11, 12}) {
+        EXPECT_TRUE(itemTagged(menu, tag)->isEnabled()) << tag;
+    }
+    for (int tag : {0, 2, 6, 9, 10, 13}) {
+        EXPECT_FALSE(itemTagged(menu, tag)->isEnabled()) << tag;
+    }
+    closeMenu(*window);
+    itemTagged(menu, 5)->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "a.txt");
+
+    select(*window, {1, 0});
+    rightClick(*window, 1);
+    closeMenu(*window);
+    itemTagged(menu, 7)->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "a.txt\nb.txt");
+
+    // Refresh reads the selected rows again: a changed size shows, a vanished item's row goes.
+    writeFile(a.path(), "four");
+    std::filesystem::remove(b.path());
+    itemTagged(menu, 11)->trigger();
+    settle();
+    EXPECT_THAT(rowNames(*window), ElementsAre("a.txt", "c"));
+    EXPECT_EQ(model(*window).data(model(*window).index(0, model(*window).columnNamed("size"))).toString(),
+              "4");
+
+    // Open, Remove from List and Rename reach their commands.
+    select(*window, {0});
+    itemTagged(menu, 1)->trigger();
+    settle();
+    ASSERT_EQ(services.desktop->requests().size(), 1);
+    EXPECT_EQ(services.desktop->requests()[0].kind, "open");
+    itemTagged(menu, 8)->trigger();
+    EXPECT_TRUE(waitUntil([&] { return application.delegate->reactor->state().activeWindows.size() == 2; }));
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* cancel = widget->isVisible() ? widget->findChild<QPushButton*>("cancelButton") : nullptr) {
+            cancel->click();
+        }
+    }
+    settle();
+    itemTagged(menu, 12)->trigger();
+    settle();
+    EXPECT_THAT(rowNames(*window), ElementsAre("c"));
+    EXPECT_TRUE(exists("a.txt"));
 }

@@ -32,6 +32,22 @@ QWidget* renameSheet() {
     }
     return nullptr;
 }
+
+// Renames the selected items through the rename dialog, adding the prefix to each name.
+void renameWithPrefix(ListWindow& window, const QString& prefix) {
+    QAction rename;
+    rename.setProperty("tag", 0);
+    window.renameSelectedItems(&rename);
+    ASSERT_TRUE(waitUntil([&] { return renameSheet() != nullptr; }));
+    QWidget* sheet = renameSheet();
+    auto* mode = sheet->findChild<QComboBox*>("nameModificationType");
+    mode->setCurrentIndex(5);
+    Q_EMIT mode->activated(5);
+    processEventsFor(std::chrono::milliseconds(50));
+    QTest::keyClicks(sheet->findChild<QLineEdit*>("prefixField"), prefix);
+    processEventsFor(std::chrono::milliseconds(50));
+    QTest::mouseClick(sheet->findChild<QPushButton*>("executeButton"), Qt::LeftButton);
+}
 } // namespace
 
 TEST_F(ListWindowTest, AddingAsksForFilesAndFoldersAndAddsTheChosenOnes) {
@@ -181,18 +197,7 @@ TEST_F(ListWindowTest, RenamingThroughTheDialogMovesEachItemAndReportsOneMove) {
     file("2024 b.txt", "existing");
     auto window = open({a, b});
     select(*window, {0, 1});
-    QAction rename;
-    rename.setProperty("tag", 0);
-    window->renameSelectedItems(&rename);
-    ASSERT_TRUE(waitUntil([&] { return renameSheet() != nullptr; }));
-    QWidget* sheet = renameSheet();
-    auto* mode = sheet->findChild<QComboBox*>("nameModificationType");
-    mode->setCurrentIndex(5);
-    Q_EMIT mode->activated(5);
-    settle();
-    QTest::keyClicks(sheet->findChild<QLineEdit*>("prefixField"), "2024 ");
-    settle();
-    QTest::mouseClick(sheet->findChild<QPushButton*>("executeButton"), Qt::LeftButton);
+    renameWithPrefix(*window, "2024 ");
     settle();
     EXPECT_TRUE(exists("2024 a.txt"));
     // Nothing is overwritten: the taken name fails and is logged.
@@ -285,4 +290,57 @@ TEST_F(ListWindowTest, TheLayoutsActionsReachTheirCommands) {
     action("context_removeFromList")->trigger();
     settle();
     EXPECT_THAT(rowNames(*window), ElementsAre("ONE"));
+}
+
+TEST_F(ListWindowTest, EveryRowOfARenamedItemFollowsItEntriesAndItemsInsideIncluded) {
+    const Path top = folder("top");
+    file("top/notes.txt", "twelve bytes");
+    const Path sub = folder("sub");
+    const Path inner = file("sub/inner.txt");
+    auto window = open({top, sub, inner});
+    auto& rows = model(*window);
+    auto* outline = window->outlineView();
+    outline->expand(rows.index(0, 0));
+    settle();
+    const QModelIndex entry = rows.index(0, 0, rows.index(0, 0));
+    ASSERT_EQ(rows.item(entry)->name(), "notes.txt");
+
+    // A case change made on the entry's row replaces that row: it names the file as it is now.
+    outline->selectionModel()->select(entry, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    settle();
+    window->convertToUpperCase();
+    settle();
+    ASSERT_TRUE(exists("top/NOTES.txt"));
+    const QModelIndex renamedEntry = rows.index(0, 0, rows.index(0, 0));
+    ASSERT_TRUE(renamedEntry.isValid());
+    EXPECT_EQ(rows.item(renamedEntry)->source.description(), environment.path("top/NOTES.txt"));
+    outline->selectionModel()->select(renamedEntry,
+                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    settle();
+    EXPECT_EQ(window->selectedItemName()->text(), "NOTES.txt");
+    EXPECT_NE(window->selectedItemModifiedDate()->text(), "Unknown");
+    EXPECT_EQ(window->selectedItemSize()->text(), "12 bytes");
+
+    // Renaming a folder through the dialog moves the rows of the items inside it along with it.
+    select(*window, {1});
+    renameWithPrefix(*window, "old ");
+    settle();
+    ASSERT_TRUE(exists("old sub/inner.txt"));
+    EXPECT_THAT(rowNames(*window), ElementsAre("top", "old sub", "inner.txt"));
+    EXPECT_EQ(rows.items()[2]->source.description(), environment.path("old sub/inner.txt"));
+    EXPECT_EQ(rows.items()[2]->fullPath(), rows.items()[1]->volumeName() + environment.path("old sub"));
+}
+
+TEST_F(ListWindowTest, APartlyFailedTrashRemovesTheRowsOfTheItemsThatWent) {
+    auto window = open({file("a"), file("b"), file("c")});
+    select(*window, {0, 1});
+    std::filesystem::remove(environment.path("b"));
+    window->moveSelectedToTrash();
+    settle();
+    EXPECT_THAT(rowNames(*window), ElementsAre("b", "c"));
+    EXPECT_TRUE(std::filesystem::exists(std::string(std::getenv("XDG_DATA_HOME")) + "/Trash/files/a"));
+    EXPECT_TRUE(
+        logged(Severity::error, "failed to recycle items. item=[" + Path(environment.path("a")).uri()));
+    EXPECT_TRUE(
+        logged(Severity::debug, "recycled items successfully. items=[" + environment.path("a") + "]"));
 }

@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 
 #include <QAction>
+#include <QHeaderView>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTest>
@@ -102,11 +103,12 @@ TEST_F(ListWindowTest, TheTitleCountsVisibleRowsAndAFolderShowsADashAndATriangle
     EXPECT_TRUE(rows.hasChildren(rows.index(1, 0)));
     EXPECT_EQ(rows.rowCount(rows.index(1, 0)), 0);
 
+    // The title follows expansions as the entries arrive, without waiting for another event.
     window->outlineView()->expand(rows.index(0, 0));
-    EXPECT_EQ(window->window()->windowTitle(), "Items: 2"); // until the next redraw
-    window->core->dispatchEvent<ListWindow::LoadedDataInvalidated>();
     settle();
     EXPECT_EQ(window->window()->windowTitle(), "Items: 5");
+    window->outlineView()->collapse(rows.index(0, 0));
+    EXPECT_EQ(window->window()->windowTitle(), "Items: 2");
 }
 
 TEST_F(ListWindowTest, AFolderShowsCalculatingThenItsSizeAndGroupedCounts) {
@@ -218,4 +220,25 @@ TEST_F(ListWindowTest, AWindowMadeOffTheMainThreadTakesItsRowsThereAndShowsThemW
     settle();
     EXPECT_EQ(window->window()->windowTitle(), "Items: 1");
     EXPECT_EQ(window->thread(), QCoreApplication::instance()->thread());
+}
+
+TEST_F(ListWindowTest, ByteCountsReadTheSameInTheColumnAndTheDetailsPaneAndDatesFitTheirColumns) {
+    const Path big = file("big.bin", std::string(6216, 'x'));
+    auto window = open({big});
+    select(*window, {0});
+    auto& rows = model(*window);
+    const QString column = rows.data(rows.index(0, rows.columnNamed("size"))).toString();
+    EXPECT_EQ(column, "6,216");
+    EXPECT_EQ(window->selectedItemSize()->text(), column + " bytes");
+
+    auto* outline = window->outlineView();
+    for (const char* name : {"created_timestamp", "modified_timestamp"}) {
+        const int section = rows.columnNamed(name);
+        const QString text = rows.data(rows.index(0, section)).toString();
+        if (text.isEmpty()) {
+            continue; // no creation date on this file system
+        }
+        EXPECT_GT(outline->header()->sectionSize(section), outline->fontMetrics().horizontalAdvance(text))
+            << name;
+    }
 }

@@ -7,6 +7,10 @@
 
 #include <QHeaderView>
 
+#include <algorithm>
+#include <map>
+#include <set>
+
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -42,7 +46,7 @@ TEST_F(ListWindowTest, ColumnsShowNameDatesSizeAndLocation) {
     // An item at the top of the root folder is located by the volume name and "/".
     const auto root = PathListItem::make(Path(std::string("/tmp")));
     ASSERT_TRUE(root);
-    EXPECT_EQ(root->fullPath, *FileSystems::default_().volumeName(Path(std::string("/tmp"))) + "/");
+    EXPECT_EQ(root->fullPath(), *FileSystems::default_().volumeName(Path(std::string("/tmp"))) + "/");
 }
 
 TEST_F(ListWindowTest, AnItemThatIsNeitherFileNorFolderHasADashButNoTriangle) {
@@ -53,45 +57,63 @@ TEST_F(ListWindowTest, AnItemThatIsNeitherFileNorFolderHasADashButNoTriangle) {
     EXPECT_FALSE(rows.hasChildren(rows.index(0, 0)));
 }
 
-TEST_F(ListWindowTest, AFoldersRowsAreBuiltWhenAskedForAndVanishedEntriesGiveRowsNoCommandTakes) {
+TEST_F(ListWindowTest, AFoldersEntriesAreBuiltFromOneListingWhenItIsExpanded) {
     const Path top = folder("top");
-    file("top/a");
-    file("top/b");
+    file("top/a", "12");
+    folder("top/sub");
+    // An entry whose row cannot be built (its target is gone) still shows its name.
+    std::filesystem::create_symlink(environment.path("nowhere"), environment.path("top/dangling"));
     auto window = open({top});
     auto& rows = model(*window);
     const PathListItem& folderRow = *rows.items().front();
-    EXPECT_EQ(folderRow.childCount, 2);
-    EXPECT_EQ(folderRow.children[0], nullptr);
-    EXPECT_FALSE(
-        logged(Severity::debug, "Converting path to list item completed. path=[" + environment.path("top/")));
-
-    // One entry goes before the outline asks: the listing is now shorter than the count.
-    const auto listed = FileSystems::default_().contentsOf(top);
-    ASSERT_TRUE(listed);
-    const std::string goneName = (*listed)[1].name();
-    std::filesystem::remove(environment.path("top/" + goneName));
+    EXPECT_EQ(folderRow.childCount, 3);
     const QModelIndex parent = rows.index(0, 0);
+    EXPECT_EQ(rows.rowCount(parent), 0);
+    EXPECT_FALSE(logged(Severity::debug,
+                        "Converting path to list item completed. path=[" + environment.path("top/a")));
+
     window->outlineView()->expand(parent);
     settle();
-    ASSERT_EQ(rows.rowCount(parent), 2);
-    EXPECT_NE(cell(rows, 0, "name", parent), "");
-    EXPECT_EQ(cell(rows, 1, "name", parent), "");
-    EXPECT_NE(folderRow.children[0], nullptr);
-    EXPECT_EQ(rows.parent(rows.index(0, 0, parent)), parent);
+    ASSERT_EQ(rows.rowCount(parent), 3);
+    std::map<QString, int> byName;
+    for (int i = 0; i < 3; ++i) {
+        byName[cell(rows, i, "name", parent)] = i;
+        EXPECT_EQ(rows.parent(rows.index(i, 0, parent)), parent);
+    }
+    ASSERT_EQ(byName.size(), 3);
+    EXPECT_EQ(cell(rows, byName["a"], "size", parent), "2");
+    EXPECT_TRUE(rows.hasChildren(rows.index(byName["sub"], 0, parent)));
+    // A folder's entry is named as the listing names it, with its final "/".
+    EXPECT_EQ(rows.item(rows.index(byName["sub"], 0, parent))->source.path(), environment.path("top/sub/"));
+    EXPECT_EQ(cell(rows, byName["dangling"], "size", parent), "");
+    EXPECT_TRUE(logged(Severity::debug,
+                       "Converting path to list item completed. path=[" + environment.path("top/a")));
 
-    // Selecting both child rows names only the one that exists.
-    auto* selection = window->outlineView()->selectionModel();
-    selection->select(rows.index(0, 0, parent), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    selection->select(rows.index(1, 0, parent), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    // The entries are kept: an entry removed from disk later keeps its row until the folder is read again.
+    std::filesystem::remove(environment.path("top/a"));
+    window->outlineView()->collapse(parent);
+    window->outlineView()->expand(parent);
     settle();
-    EXPECT_THAT(names(window->core->state().selectedItems()), ElementsAre((*listed)[0].name()));
+    EXPECT_EQ(rows.rowCount(parent), 3);
+
+    // Selecting every entry names only those that can be acted on.
+    auto* selection = window->outlineView()->selectionModel();
+    for (int i = 0; i < 3; ++i) {
+        selection->select(rows.index(i, 0, parent), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    settle();
+    std::set<std::string> selected;
+    for (const auto& name : names(window->core->state().selectedItems())) {
+        selected.insert(name);
+    }
+    EXPECT_EQ(selected, (std::set<std::string>{"a", "sub"}));
 }
 
-TEST_F(ListWindowTest, SortingIsStableByTheDescriptorsInOrderAndLeavesChildrenAndLaterRowsAlone) {
+TEST_F(ListWindowTest, SortingIsStableByTheDescriptorsInOrderAndSortsEntriesButNotLaterRows) {
     const Path b = file("b", "22"), a = file("a", "22"), c = file("c", "1");
     const Path top = folder("top");
-    file("top/z");
-    file("top/y");
+    file("top/z", "1");
+    file("top/y", "333");
     for (const auto& [name, when] : std::vector<std::pair<std::string, std::time_t>>{
              {"a", 1000}, {"b", 3000}, {"c", 2000}, {"top", 500}}) {
         setModified(environment.path(name), when);
@@ -101,10 +123,12 @@ TEST_F(ListWindowTest, SortingIsStableByTheDescriptorsInOrderAndLeavesChildrenAn
     window->outlineView()->expand(rows.index(3, 0));
     settle();
     const auto childNames = [&] {
-        return std::vector<QString>{cell(rows, 0, "name", rows.index(3, 0)),
-                                    cell(rows, 1, "name", rows.index(3, 0))};
+        const auto& all = rows.items();
+        const auto folderRow =
+            std::find_if(all.begin(), all.end(), [](const auto& r) { return r->name() == "top"; });
+        const QModelIndex folderIndex = rows.indexOf(folderRow->get());
+        return std::vector<QString>{cell(rows, 0, "name", folderIndex), cell(rows, 1, "name", folderIndex)};
     };
-    const auto childrenBefore = childNames();
 
     // No descriptors, or descriptors under which everything ties: the order stays.
     rows.sortDescriptorsDidChange();
@@ -113,11 +137,12 @@ TEST_F(ListWindowTest, SortingIsStableByTheDescriptorsInOrderAndLeavesChildrenAn
     rows.sortDescriptorsDidChange();
     EXPECT_THAT(rowNames(*window), ElementsAre("b", "a", "c", "top"));
 
-    // Size ties between a and b are decided by the second descriptor, the date.
+    // Size ties between a and b are decided by the second descriptor, the date; the folder's entries are
+    // sorted by the same descriptors.
     rows.setSortDescriptors({{"byteCount", false}, {"lastModifiedDate", true}});
     rows.sortDescriptorsDidChange();
     EXPECT_THAT(rowNames(*window), ElementsAre("a", "b", "c", "top"));
-    EXPECT_EQ(childNames(), childrenBefore);
+    EXPECT_EQ(childNames(), (std::vector<QString>{"y", "z"}));
     EXPECT_TRUE(window->outlineView()->isExpanded(rows.index(3, 0)));
 
     // A click on the name column's header sorts by name first.
@@ -125,12 +150,35 @@ TEST_F(ListWindowTest, SortingIsStableByTheDescriptorsInOrderAndLeavesChildrenAn
     window->outlineView()->header()->setSortIndicator(nameColumn, Qt::DescendingOrder);
     settle();
     EXPECT_THAT(rowNames(*window), ElementsAre("top", "c", "b", "a"));
+    EXPECT_EQ(childNames(), (std::vector<QString>{"z", "y"}));
     ASSERT_FALSE(rows.sortDescriptors().empty());
     EXPECT_EQ(rows.sortDescriptors().front(), (ListWindowDataSource2::SortDescriptor{"name", false}));
 
+    // A row added later is shown at the end until the order changes again.
     window->core->dispatchEvent<ListWindow::ItemsAddedEvent>(std::vector<Path>{file("m")});
     settle();
     EXPECT_THAT(rowNames(*window), ElementsAre("top", "c", "b", "a", "m"));
+}
+
+TEST_F(ListWindowTest, NamesAndLocationsSortAsAPersonReadsThem) {
+    std::vector<Path> items;
+    for (const char* name : {"mod10", "B", "mod2", "a", "Mod1", "c/x", "D/x"}) {
+        items.push_back(file(name));
+    }
+    auto window = open(items);
+    auto& rows = model(*window);
+    rows.setSortDescriptors({{"name", true}});
+    rows.sortDescriptorsDidChange();
+    EXPECT_THAT(rowNames(*window), ElementsAre("a", "B", "Mod1", "mod2", "mod10", "x", "x"));
+    rows.setSortDescriptors({{"fullPath", false}});
+    rows.sortDescriptorsDidChange();
+    std::vector<std::string> folders;
+    for (const auto& row : rows.items()) {
+        folders.push_back(Path(row->source).parent()->name());
+    }
+    // By letter, not by code point: "D" after "c".
+    EXPECT_EQ(folders[0], "D");
+    EXPECT_EQ(folders[1], "c");
 }
 
 TEST_F(ListWindowTest, SortingKeepsTheSelectedItemsSelected) {

@@ -6,6 +6,7 @@
 #include "ListWindow/ListWindowDataSource2.h"
 #include "ListWindow/OutlineSelection.h"
 #include "ListWindow/PathListItem.h"
+#include "ListWindow/RowJob.h"
 #include "Platform/Desktop/RecordingDesktop.h"
 #include "Platform/Log.h"
 #include "Platform/Threads.h"
@@ -58,10 +59,13 @@ protected:
     }
 
     // Lets the background work and the posted redraws finish. The main thread keeps running meanwhile:
-    // background work hands rows to it and waits.
+    // background work hands rows to it.
     static void settle() {
         for (int i = 0; i < 3; ++i) {
-            EXPECT_TRUE(waitUntil([] { return Threads::fileWorkPool().activeThreadCount() == 0; }));
+            EXPECT_TRUE(waitUntil([] {
+                return Threads::fileWorkPool().activeThreadCount() == 0 &&
+                       RowJob::pool().activeThreadCount() == 0;
+            }));
             processEventsFor(std::chrono::milliseconds(20));
         }
     }
@@ -72,7 +76,7 @@ protected:
     static std::vector<std::string> rowNames(const ListWindow& window) {
         std::vector<std::string> names;
         for (const auto& row : model(window).items()) {
-            names.push_back(row->name);
+            names.emplace_back(row->name());
         }
         return names;
     }

@@ -130,15 +130,44 @@ TEST_F(ListWindowTest, RowChangesHandedOverOutOfOrderStillFollowTheOrderOfTheirE
     const ListWindowState state = window->core->state();
     std::filesystem::rename(environment.path("a"), environment.path("a2"));
     file("a");
+    // The store runs a fold's effects while its event lives.
+    const ListWindow::ItemsAddedEvent add({a});
+    const ItemsMoved move(std::map<Path, Path>{{a, Path(environment.path("a2"))}});
+    const ListWindow::ItemsRemovedEvent remove({b});
     Effects addEffects, moveEffects, removeEffects;
-    const ListWindowState added = state.handle(ListWindow::ItemsAddedEvent({a}), addEffects);
-    const ListWindowState moved =
-        added.handle(ItemsMoved(std::map<Path, Path>{{a, Path(environment.path("a2"))}}), moveEffects);
-    moved.handle(ListWindow::ItemsRemovedEvent({b}), removeEffects);
+    const ListWindowState added = state.handle(add, addEffects);
+    const ListWindowState moved = added.handle(move, moveEffects);
+    moved.handle(remove, removeEffects);
     removeEffects.runAll();
     moveEffects.runAll();
+    settle();
     EXPECT_THAT(rowNames(*window), ElementsAre("b"));
     addEffects.runAll();
+    settle();
     EXPECT_THAT(rowNames(*window), ElementsAre("a2"));
     EXPECT_EQ(model(*window).items().front()->source.description(), environment.path("a2"));
+}
+
+TEST_F(ListWindowTest, ChangesFoldedWhileRowsStillArriveGiveTheRowsWaitingWouldGive) {
+    // Enough items for several batches, each handed over on its own.
+    std::vector<Path> items;
+    for (int i = 0; i < 2600; ++i) {
+        items.push_back(file("many/f" + std::to_string(i)));
+    }
+    const Path first = items.front(), last = items.back(), middle = items[1500];
+    // The moved item's old and new names both stay readable, whenever its rows are built.
+    std::filesystem::create_hard_link(middle.path(), environment.path("many/moved"));
+    auto window = open();
+    std::thread sender([&] { window->core->dispatchEvent<ListWindow::ItemsAddedEvent>(items); });
+    sender.join();
+    window->core->dispatchEvent<ListWindow::ItemsRemovedEvent>(std::vector<Path>{first, last});
+    window->core->dispatchEvent<ItemsMoved>(
+        std::map<Path, Path>{{middle, Path(environment.path("many/moved"))}});
+    settle();
+    const auto names = rowNames(*window);
+    ASSERT_EQ(names.size(), 2598);
+    EXPECT_EQ(names.front(), "f1");
+    EXPECT_EQ(names.back(), "f2598");
+    EXPECT_EQ(names[1499], "moved");
+    EXPECT_EQ(window->window()->windowTitle(), "Items: 2,598");
 }
