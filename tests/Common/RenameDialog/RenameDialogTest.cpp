@@ -544,7 +544,7 @@ TEST_F(RenameDialogTest, ValidationMarksNewNamesThatCollideAndCountsThoseThatWil
          {Mark::none, Mark::none},
          "Items to rename: 2"},
     };
-    // Enough new names in one folder to be looked up in a listing of it rather than one by one.
+    // Many new names in one folder, one of them taken.
     Case many{"many names in one folder",          {},         replaceText, "f", "g", {},
               "Items to rename: 40 (1 will fail)", {"g7.jpeg"}};
     for (int i = 0; i < 40; ++i) {
