@@ -41,6 +41,26 @@ std::vector<Path> makeItems(const fs::path& folder, int count, const std::string
     return items;
 }
 
+// The same number of items spread over many small folders, each holding three files and a folder, as
+// the results of a search are: every new name is then checked on its own rather than in one listing.
+std::vector<Path> makeSpreadItems(const fs::path& root, int count, const std::string& stem) {
+    std::vector<Path> items;
+    items.reserve(std::size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const fs::path folder = root / ("folder" + std::to_string(i / 4));
+        fs::create_directories(folder);
+        const fs::path item = folder / (stem + std::to_string(10000 + i) + (i % 4 == 3 ? "" : ".jpeg"));
+        if (i % 4 == 3) {
+            fs::create_directory(item);
+            items.emplace_back(item.string() + "/");
+        } else {
+            std::ofstream(item) << "x";
+            items.emplace_back(item.string());
+        }
+    }
+    return items;
+}
+
 // An open rename sheet, typed into as a person would.
 class OpenDialog {
 public:
@@ -143,6 +163,20 @@ int main(int argc, char** argv) {
         std::printf("rename preview, %d items: %.1f ms per keystroke (worst %.1f ms) over %d keystrokes; "
                     "the rule's apply() alone over the same names: %.1f ms; ratio ours/peer %.2f\n",
                     itemCount, ours, figures.oursWorst, figures.keystrokes, peer, ours / peer);
+    }
+    {
+        // The same typing over items in folders of four, a quarter of them folders.
+        OpenDialog dialog(makeSpreadItems(root / "spread", itemCount, "IMG "));
+        Figures figures;
+        typeAndMeasure(dialog, "replacementValue", "Photo", figures);
+        typeAndMeasure(dialog, "nameValue", "IMG", figures);
+        typeAndMeasure(dialog, "prefixField", "Trip ", figures);
+        const double ours = figures.oursTotal / figures.keystrokes;
+        const double peer = figures.peerTotal / figures.keystrokes;
+        std::printf("rename preview, %d items in %d folders: %.1f ms per keystroke (worst %.1f ms) over %d "
+                    "keystrokes; the rule's apply() alone over the same names: %.1f ms; ratio ours/peer "
+                    "%.2f\n",
+                    itemCount, itemCount / 4, ours, figures.oursWorst, figures.keystrokes, peer, ours / peer);
     }
     {
         // A pattern that backtracks without end on every name: the keystrokes that make it cost at most

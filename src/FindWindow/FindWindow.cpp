@@ -9,6 +9,7 @@
 #include "FindWindow/RowControllers/NameRow.h"
 #include "FindWindow/RowControllers/PackageAndVisibilityRow.h"
 #include "ListWindow/ListWindow.h"
+#include "Platform/Desktop/Alerts.h"
 #include "Platform/Desktop/SearchPaths.h"
 #include "Platform/MountedVolumes.h"
 #include "Utilities/FileSystem.h"
@@ -218,6 +219,17 @@ void FindWindow::doSearching() {
     }
     if (m_extensionRow) {
         m_extensionRow->sendPendingEdit();
+    }
+    // A pattern that does not compile leaves an older name criterion in force: searching now would look
+    // for something other than what the field shows.
+    if (const auto& pattern = m_nameRow ? m_nameRow->refusedPattern() : std::nullopt) {
+        Alert alert;
+        alert.message = Localizable::lookup(QStringLiteral("“%1” is not a valid pattern.")).arg(*pattern);
+        alert.informativeText =
+            Localizable::lookup(QStringLiteral("Correct the name pattern, then search again."));
+        alert.window = window();
+        Alerts::shared()->show(alert, {});
+        return;
     }
     core->dispatch(CommandPtr(std::make_shared<ExecuteSearch>(m_source)));
 }

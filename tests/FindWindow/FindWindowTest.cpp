@@ -8,6 +8,7 @@
 #include "ListWindow/ListWindow.h"
 #include "ListWindow/ListWindowDataSource2.h"
 #include "ListWindow/PathListItem.h"
+#include "Platform/Desktop/RecordingDesktop.h"
 #include "Platform/MountedVolumes.h"
 #include "Utilities/FileSystem.h"
 
@@ -131,6 +132,89 @@ TEST_F(FindWindowControllerTest, ASearchStartedRightAfterTypingRunsOnWhatWasType
         }
         w->close();
     }
+}
+
+// A pattern that does not compile leaves an older criterion in force: Search and Return refuse to run on
+// it and say why, typed just before or long before; a corrected pattern or an unticked row searches again.
+TEST_F(FindWindowControllerTest, ASearchIsRefusedWhileTheNamePatternDoesNotCompile) {
+    RecordingServices services;
+    const std::string alpha = makeFile("tree/alpha.txt");
+    makeFile("tree/beta.txt");
+    auto w = showFindWindow();
+    clickSegment(w, 2);
+    auto* popup = child<QComboBox>(w, "nameSearchTypePopup");
+    choose(w, "nameSearchTypePopup", popup->findText("matches"));
+    auto* name = child<QLineEdit>(w, "nameValueTextField");
+    QTest::keyClicks(name, "^alpha");
+    search(w);
+    ASSERT_TRUE(waitUntil([&] { return made("list").size() == 1; }));
+    EXPECT_EQ(pathsOf(made("list")[0].items), std::set<std::string>{alpha});
+
+    const auto refused = [&](const char* how) {
+        SCOPED_TRACE(how);
+        processEventsFor(std::chrono::milliseconds(50));
+        EXPECT_FALSE(w->core->state().currentSearch);
+        EXPECT_FALSE(sheet(w)->isVisible());
+        EXPECT_EQ(made("list").size(), 1u);
+    };
+    QTest::keyClicks(name, "(");
+    search(w);
+    ASSERT_EQ(services.alerts->shown().size(), 1u);
+    const Alert& alert = services.alerts->shown()[0].alert;
+    EXPECT_EQ(alert.message, "“^alpha(” is not a valid pattern.");
+    EXPECT_EQ(alert.informativeText, "Correct the name pattern, then search again.");
+    EXPECT_EQ(alert.window, w->window());
+    refused("right after the keystroke");
+    // After the typing pause the older criterion is still the one in force; Return is refused as well.
+    processEventsFor(std::chrono::milliseconds(1100));
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(services.alerts->shown().size(), 2u);
+    refused("after the pause");
+
+    QTest::keyClick(name, Qt::Key_Backspace);
+    QTest::keyClicks(name, "|beta");
+    QTest::keyClick(name, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return made("list").size() == 2; }));
+    EXPECT_EQ(pathsOf(made("list")[1].items),
+              (std::set<std::string>{alpha, environment.home() + "/tree/beta.txt"}));
+
+    // A row that is off searches whatever its field holds.
+    QTest::keyClicks(name, "[");
+    auto* box = child<QCheckBox>(w, "nameEnabledCheckbox");
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+    search(w);
+    ASSERT_TRUE(waitUntil([&] { return made("list").size() == 3; }));
+    EXPECT_FALSE(w->core->state().criteria.name);
+    EXPECT_EQ(services.alerts->shown().size(), 2u);
+}
+
+// Choosing the length test clears the field and sends nothing until the next change; a search started
+// then runs on the length test the row shows, not on the test it showed before.
+TEST_F(FindWindowControllerTest, ASearchRightAfterChoosingTheLengthTestRunsOnIt) {
+    RecordingServices services;
+    makeFile("tree/alpha.txt");
+    makeFile("tree/beta.txt");
+    auto w = showFindWindow();
+    clickSegment(w, 2);
+    auto* popup = child<QComboBox>(w, "nameSearchTypePopup");
+    choose(w, "nameSearchTypePopup", popup->findText("matches"));
+    QTest::keyClicks(child<QLineEdit>(w, "nameValueTextField"), "^alpha");
+    // The typing pause sends the pattern: nothing is left waiting when the test is changed.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto& name = w->core->state().criteria.name;
+            return name && !name->options.test("beta.txt", false);
+        },
+        std::chrono::seconds(3)));
+    choose(w, "nameSearchTypePopup", popup->findText("has length of at least"));
+    search(w);
+    EXPECT_TRUE(services.alerts->shown().empty());
+    ASSERT_TRUE(w->core->state().criteria.name);
+    EXPECT_EQ(w->core->state().criteria.name->options, NameSearchOption(NameSearchOption::Length{0}));
+    ASSERT_TRUE(waitUntil([&] { return made("list").size() == 1; }));
+    EXPECT_THAT(pathsOf(made("list")[0].items),
+                ::testing::IsSupersetOf({environment.home() + "/tree/alpha.txt",
+                                         environment.home() + "/tree/beta.txt"}));
 }
 
 TEST_F(FindWindowControllerTest, ASearchOfTheRootNamesTheStartupVolume) {

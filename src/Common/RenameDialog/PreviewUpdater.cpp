@@ -100,6 +100,7 @@ void PreviewUpdater::stateDidChange(const RenameDialogState& state) {
             names.push_back(&m_rows.back().oldName);
         }
         m_oldNamesWidth = m_table ? widestText(names, m_table->fontMetrics()) : 0;
+        m_listings.assign(m_folders.size(), FolderListing());
     }
     // Every notice looks the icons up again, as it works out the new names again.
     for (Row& row : m_rows) {
@@ -165,7 +166,6 @@ void PreviewUpdater::checkNamesInTheirFolders() {
         std::unordered_map<std::string_view, int> wanted;
         std::unordered_set<std::string_view> given;
         std::unordered_set<std::string_view> freed;
-        std::optional<std::unordered_set<std::string>> listing;
     };
     std::vector<Folder> folders(m_folders.size());
     std::vector<bool> candidate(m_rows.size(), false);
@@ -176,13 +176,16 @@ void PreviewUpdater::checkNamesInTheirFolders() {
             ++folders[std::size_t(row.folder)].wanted[row.newBytes];
         }
     }
-    // Many names wanted in one folder are looked up in one listing of it, not one by one.
-    constexpr std::size_t listedFrom = 32;
+    // A folder is listed the first time a new name must be looked up in it, and the listing serves every
+    // later keystroke: a keystroke then costs no disk access, however many items and folders there are.
+    // An item that turns up meanwhile goes unmarked, and its rename later fails without overwriting it.
     for (std::size_t f = 0; f < folders.size(); ++f) {
-        if (folders[f].wanted.size() >= listedFrom) {
+        FolderListing& listing = m_listings[f];
+        if (!folders[f].wanted.empty() && !listing.listed) {
+            listing.listed = true;
             if (auto names = Platform::folderEntryNames(m_folders[f])) {
-                folders[f].listing.emplace(std::make_move_iterator(names->begin()),
-                                           std::make_move_iterator(names->end()));
+                listing.names.emplace(std::make_move_iterator(names->begin()),
+                                      std::make_move_iterator(names->end()));
             }
         }
     }
@@ -193,11 +196,12 @@ void PreviewUpdater::checkNamesInTheirFolders() {
         Row& row = m_rows[i];
         Folder& folder = folders[std::size_t(row.folder)];
         const std::string_view name = row.newBytes;
+        // A folder that cannot be listed is asked name by name.
         const auto held = [&] {
-            return folder.listing
-                       ? folder.listing->contains(row.newBytes)
-                       : heldByAnotherItem(Platform::joinPath(m_folders[std::size_t(row.folder)], name),
-                                           row.item);
+            const auto& listed = m_listings[std::size_t(row.folder)].names;
+            return listed ? listed->contains(row.newBytes)
+                          : heldByAnotherItem(Platform::joinPath(m_folders[std::size_t(row.folder)], name),
+                                              row.item);
         };
         if (folder.given.contains(name)) {
             row.mark = Mark::sharedName;

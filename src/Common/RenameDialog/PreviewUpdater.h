@@ -15,14 +15,16 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 class QTableView;
 
 // The preview table's model. Every notice works out the new name of every item, within one allowance of
 // time shared by all of them, and (while the state asks for it) checks them against each other and
-// against the items already in their folders, in the order the items are renamed. Icons are looked up
-// only for the rows the table shows.
+// against the items already in their folders (each folder listed once while the dialog is open), in the
+// order the items are renamed. Icons are looked up only for the rows the table shows.
 class PreviewUpdater final : public QAbstractTableModel, public StoreSubscriber<RenameDialogState> {
     Q_OBJECT
 
@@ -86,9 +88,16 @@ private:
     void fitColumns();
     static QIcon iconFor(const Path& item);
 
+    // The entry names of one of the items' folders, once it has been listed; none when it could not be.
+    struct FolderListing {
+        bool listed = false;
+        std::optional<std::unordered_set<std::string>> names;
+    };
+
     QPointer<QTableView> m_table;
     std::vector<Path> m_items;
     std::vector<std::string> m_folders; // the items' folders, without a final "/"
+    std::vector<FolderListing> m_listings; // by folder, as in m_folders
     mutable std::vector<Row> m_rows;
     int m_oldNamesWidth = 0;
     int m_newNamesWidth = 0;

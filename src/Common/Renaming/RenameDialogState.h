@@ -119,8 +119,10 @@ struct RenameDialogState : StoreState {
     bool maintainCase = false; // no control changes it
     bool preserveExtensions = true;
     std::optional<CaseFormat> caseFormat;
-    bool includeFiles = true;    // no control changes it
-    bool includeFolders = false; // no control changes it
+    // No control changes these. The rename commands give every item its new name, folders as well as
+    // files, so the dialog counts and previews them all.
+    bool includeFiles = true;
+    bool includeFolders = true;
     bool validateNewNames = true;
 
     RenameDialogState handle(const StoreEvent& event, Effects& effects) const;

@@ -63,7 +63,7 @@ void NameRow::controlTextDidChange() {
 
 void NameRow::sendPendingEdit() {
     // The timer may still fire; with its handler gone it does nothing.
-    if (m_debouncer.handler()) {
+    if (m_debouncer.handler() || m_lengthUnsent) {
         m_debouncer.setHandler({});
         somethingChanged(nullptr);
     }
@@ -73,6 +73,7 @@ void NameRow::somethingChanged(QObject* sender) {
     if (!reactor || !m_searchTypePopup || !m_valueTextField) {
         return;
     }
+    m_lengthUnsent = false;
     const QString title = m_searchTypePopup->currentText();
     if (sender && sender == m_searchTypePopup) {
         if (title.contains(u"length")) {
@@ -84,6 +85,10 @@ void NameRow::somethingChanged(QObject* sender) {
             auto* old = m_valueTextField->validator();
             m_valueTextField->setValidator(new RestrictiveIntegerFormatter(m_valueTextField));
             delete old;
+            // Nothing is sent until the next change, but a search started before it runs on the length
+            // test the row now shows, not on the test it showed before.
+            m_refusedPattern.reset();
+            m_lengthUnsent = true;
             return;
         }
         if (m_caseSensitiveCheckbox) {
@@ -118,15 +123,21 @@ void NameRow::somethingChanged(QObject* sender) {
     } else if (title.contains(u"match")) {
         const auto compiled =
             NameSearchOption::Matches::compile(terms.front(), caseSensitive ? 0 : UREGEX_CASE_INSENSITIVE);
-        if (!compiled) {
+        if (compiled) {
+            option = *compiled;
+        } else if (isOn(m_enabledCheckbox)) {
+            m_refusedPattern = QString::fromStdString(terms.front());
             reactor->dispatchEvent<InvalidRegexPatternEntered>();
             return;
+        } else {
+            // A row switched off takes its criterion away whatever its field holds.
+            option = NameSearchOption();
         }
-        option = *compiled;
     } else {
         return;
     }
     const bool negated = title.contains(u"not") || title.contains(u"doesn't");
+    m_refusedPattern.reset();
     reactor->dispatchEvent<NameCriterionUpdated>(isOn(m_enabledCheckbox), std::move(*option), caseSensitive,
                                                  negated);
 }

@@ -7,8 +7,10 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -32,6 +34,9 @@ public:
     void sendPendingEdit();
 
     bool isCheckingLength() const { return m_isCheckingLength; }
+    // The pattern the row is on for that does not compile, as last read from its controls; nothing while
+    // the row makes a criterion. The criterion in force is then an older one, which no search may use.
+    const std::optional<QString>& refusedPattern() const { return m_refusedPattern; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -43,4 +48,6 @@ private:
     QPointer<QLineEdit> m_valueTextField;
     QPointer<QCheckBox> m_caseSensitiveCheckbox;
     bool m_isCheckingLength = false;
+    std::optional<QString> m_refusedPattern;
+    bool m_lengthUnsent = false; // the length test was chosen and nothing has been sent since
 };

@@ -159,7 +159,7 @@ protected:
     std::shared_ptr<const RenamingStrategy> strategyAtEnd;
 };
 
-TEST_F(RenameDialogTest, OpensAsAWindowModalSheetThatCountsFilesAndPreviewsEveryItemWithoutARule) {
+TEST_F(RenameDialogTest, OpensAsAWindowModalSheetThatCountsAndPreviewsEveryItemWithoutARule) {
     open(someItems());
 
     auto* window = qobject_cast<QDialog*>(dialog->window());
@@ -171,8 +171,8 @@ TEST_F(RenameDialogTest, OpensAsAWindowModalSheetThatCountsFilesAndPreviewsEvery
     EXPECT_EQ(analytics->events(),
               (std::vector<LocalAnalytics::Event>{{"Window Opened", {{"controller", "RenameDialog"}}}}));
 
-    // The folder is not counted while folders are not included.
-    EXPECT_EQ(control<QLabel>("applicableCountLabel")->text(), "Items to rename: 3");
+    // The folder is renamed with the files, so it is counted with them.
+    EXPECT_EQ(control<QLabel>("applicableCountLabel")->text(), "Items to rename: 4");
     EXPECT_EQ(column(0), (QStringList{"a.txt", "notes.md", "photo.jpeg", "Folder"}));
     EXPECT_EQ(newNames(), (QStringList{"", "", "", ""}));
     EXPECT_FALSE(preview()->data(preview()->index(0, 0), Qt::DecorationRole).value<QIcon>().isNull());
@@ -380,8 +380,7 @@ TEST_F(RenameDialogTest, ANameTheRuleCannotMakePreviewsTheOldNameMarkedAsFailing
     EXPECT_TRUE(preview()->data(failing, Qt::ForegroundRole).isValid());
     EXPECT_FALSE(preview()->data(failing, Qt::DecorationRole).value<QIcon>().isNull());
     EXPECT_FALSE(preview()->data(preview()->index(0, 2), Qt::ForegroundRole).isValid());
-    // The folder is not counted, so two of the three files fail.
-    EXPECT_EQ(countText(), "Items to rename: 3 (2 will fail)");
+    EXPECT_EQ(countText(), "Items to rename: 4 (3 will fail)");
 }
 
 TEST_F(RenameDialogTest, ANameThatIsNotUtf8IsShownWithReplacementCharactersAndKeepsIt) {
@@ -545,7 +544,7 @@ TEST_F(RenameDialogTest, ValidationMarksNewNamesThatCollideAndCountsThoseThatWil
          {Mark::none, Mark::none},
          "Items to rename: 2"},
     };
-    // Enough new names in one folder to be looked up in a listing of it rather than one by one.
+    // Many new names in one folder, one of them taken.
     Case many{"many names in one folder",          {},         replaceText, "f", "g", {},
               "Items to rename: 40 (1 will fail)", {"g7.jpeg"}};
     for (int i = 0; i < 40; ++i) {

@@ -235,9 +235,10 @@ TEST(RenameDialogState, InitialFields) {
     EXPECT_EQ(state.prefix, std::string());
     EXPECT_EQ(state.suffix, std::string());
     EXPECT_EQ(state.note, std::nullopt);
-    EXPECT_FALSE(state.isNoteAWarning || state.trimLength || state.maintainCase || state.includeFolders);
+    EXPECT_FALSE(state.isNoteAWarning || state.trimLength || state.maintainCase);
     EXPECT_EQ(state.maxNameLength, std::nullopt);
-    EXPECT_TRUE(state.caseSensitive && state.preserveExtensions && state.includeFiles);
+    // Folders are renamed like files.
+    EXPECT_TRUE(state.caseSensitive && state.preserveExtensions && state.includeFiles && state.includeFolders);
     EXPECT_EQ(state.caseFormat, std::nullopt);
 }
 
@@ -266,7 +267,7 @@ TEST(RenameDialogState, RuleCarriesTheDialogsSettings) {
     ASSERT_NE(rule, nullptr);
     EXPECT_EQ(rule->name, NameModification::replace("x", "", ReplacementMode::all, MatchLocation::end));
     EXPECT_TRUE(rule->applyToFiles);
-    EXPECT_FALSE(rule->applyToDirectories);
+    EXPECT_TRUE(rule->applyToDirectories);
     EXPECT_FALSE(rule->caseSensitive);
     EXPECT_FALSE(rule->preserveExtensions);
     EXPECT_EQ(rule->prefix, std::nullopt);

@@ -150,6 +150,10 @@ TEST_F(CriteriaRowsTest, APatternFollowsTheCaseSwitchAndABadOneChangesNothing) {
     nameField->setText("(unclosed");
     choose("nameSearchTypePopup", "matches");
     EXPECT_EQ(criteria(), before);
+
+    // Unticked, the row takes its criterion away even while its pattern does not compile.
+    click("nameEnabledCheckbox");
+    EXPECT_FALSE(criteria().name);
 }
 
 TEST_F(CriteriaRowsTest, UntickingARowClearsItsCriterionAndTickingRestoresIt) {
