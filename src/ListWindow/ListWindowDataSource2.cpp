@@ -126,7 +126,13 @@ void ListWindowDataSource2::drain() {
             break;
         }
         m_pending.erase(m_nextToApply);
+        // Every row shown so far belongs to an event taken before the sort, later events' rows wait
+        // behind these: sorting them all is sorting in the rows that came after the sort.
+        const bool sortIn = m_nextToApply < m_sortedThrough && !m_sortDescriptors.empty();
         ++m_nextToApply;
+        if (sortIn) {
+            resort();
+        }
     }
     // Changes behind rows still arriving run now, on the rows there are, and later on the rest of them:
     // they only keep, drop or replace single rows, so the outcome is the one waiting would give.
@@ -173,19 +179,7 @@ bool ListWindowDataSource2::showArrived(Pending& pending) {
     for (auto batch = pending.batches.find(pending.shown); batch != pending.batches.end();
          batch = pending.batches.find(pending.shown)) {
         for (auto& built : batch->second) {
-            std::shared_ptr<PathListItem> row = std::move(built);
-            for (const auto& change : pending.later) {
-                if (!change->map) {
-                    continue;
-                }
-                if (auto answer = change->map(*row)) {
-                    row = std::move(*answer);
-                    if (!row) {
-                        break;
-                    }
-                }
-            }
-            if (row) {
+            if (auto row = changedBy(pending.later, std::move(built))) {
                 rows.push_back(std::move(row));
             }
         }
@@ -197,9 +191,32 @@ bool ListWindowDataSource2::showArrived(Pending& pending) {
     return pending.shown == pending.batchCount;
 }
 
+std::shared_ptr<PathListItem>
+ListWindowDataSource2::changedBy(const std::vector<std::shared_ptr<RowChange>>& changes,
+                                 std::shared_ptr<PathListItem> row) {
+    for (const auto& change : changes) {
+        if (!row) {
+            break;
+        }
+        if (!change->map) {
+            continue;
+        }
+        if (auto answer = change->map(*row)) {
+            row = std::move(*answer);
+        }
+    }
+    return row;
+}
+
 void ListWindowDataSource2::runChange(const RowChange& change) {
     if (change.map) {
         mapRows(QModelIndex(), nullptr, m_items, change);
+        if (change.entriesToo && !m_loads.empty()) {
+            auto later = std::make_shared<RowChange>(RowChange{change.map, true, {}});
+            for (auto& [folder, load] : m_loads) {
+                load.later.push_back(later);
+            }
+        }
     }
     if (change.after) {
         change.after();
@@ -372,8 +389,11 @@ void ListWindowDataSource2::receiveEntries(PathListItem* folder, std::uint64_t i
     }
     Rows entries;
     for (auto& [index, built] : load->second.batches) {
-        entries.insert(entries.end(), std::make_move_iterator(built.begin()),
-                       std::make_move_iterator(built.end()));
+        for (auto& row : built) {
+            if (auto changed = changedBy(load->second.later, std::move(row))) {
+                entries.push_back(std::move(changed));
+            }
+        }
     }
     m_loads.erase(load);
     // Entries are sorted like the rest of the outline.
@@ -570,6 +590,11 @@ void ListWindowDataSource2::sort(int column, Qt::SortOrder order) {
 }
 
 void ListWindowDataSource2::sortDescriptorsDidChange() {
+    m_sortedThrough = m_nextTicket.load();
+    resort();
+}
+
+void ListWindowDataSource2::resort() {
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList persistent = persistentIndexList();
     std::vector<PathListItem*> held;

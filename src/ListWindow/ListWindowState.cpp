@@ -50,9 +50,8 @@ public:
     }
 
     RowAnswer operator()(const PathListItem& row) {
-        if (row.isPlaceholder()) {
-            return std::nullopt;
-        }
+        // A stand-in for an entry (one built from a listing made before its item moved, say) follows
+        // its item like any row.
         const std::string_view item = row.source.withoutFinalSeparator();
         if (const auto found = m_byItem.find(item); found != m_byItem.end()) {
             Move& move = m_moves[found->second];

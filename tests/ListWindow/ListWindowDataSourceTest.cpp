@@ -190,3 +190,29 @@ TEST_F(ListWindowTest, SortingKeepsTheSelectedItemsSelected) {
     EXPECT_THAT(rowNames(*window), ElementsAre("a", "b", "c"));
     EXPECT_THAT(names(window->core->state().selectedItems()), ElementsAre("b"));
 }
+
+TEST_F(ListWindowTest, RowsOfAnEventStillArrivingWhenTheOrderChangesAreSortedIn) {
+    // Several batches, added in the reverse of their names' order.
+    std::vector<Path> items;
+    for (int i = 2999; i >= 0; --i) {
+        items.push_back(file("many/f" + std::to_string(i)));
+    }
+    auto window = open();
+    auto& rows = model(*window);
+    window->core->dispatchEvent<ListWindow::ItemsAddedEvent>(items);
+    // The order changes before the main thread has shown any of the event's rows.
+    window->outlineView()->header()->setSortIndicator(rows.columnNamed("name"), Qt::AscendingOrder);
+    settle();
+    const auto shown = rowNames(*window);
+    ASSERT_EQ(shown.size(), 3000);
+    EXPECT_EQ(shown[0], "f0");
+    EXPECT_EQ(shown[1], "f1");
+    EXPECT_EQ(shown[2], "f2");
+    EXPECT_EQ(shown[10], "f10");
+    EXPECT_EQ(shown.back(), "f2999");
+
+    // An event folded after the change is still shown at the end.
+    window->core->dispatchEvent<ListWindow::ItemsAddedEvent>(std::vector<Path>{file("a")});
+    settle();
+    EXPECT_EQ(rowNames(*window).back(), "a");
+}

@@ -8,6 +8,7 @@
 
 #include <QTest>
 
+#include <set>
 #include <thread>
 
 using ::testing::ElementsAre;
@@ -170,4 +171,30 @@ TEST_F(ListWindowTest, ChangesFoldedWhileRowsStillArriveGiveTheRowsWaitingWouldG
     EXPECT_EQ(names.back(), "f2598");
     EXPECT_EQ(names[1499], "moved");
     EXPECT_EQ(window->window()->windowTitle(), "Items: 2,598");
+}
+
+TEST_F(ListWindowTest, AnEntryRenamedWhileItsFoldersEntriesAreStillArrivingFollowsIt) {
+    const Path top = folder("top");
+    for (int i = 0; i < 300; ++i) {
+        file("top/f" + std::to_string(i));
+    }
+    const Path target = file("top/target.txt");
+    auto window = open({top});
+    auto& rows = model(*window);
+    const QModelIndex parent = rows.index(0, 0);
+    window->outlineView()->expand(parent);
+    // The folder is listed and its entries built, but the main thread has not taken them yet when the
+    // entry is renamed.
+    RowJob::pool().waitForDone();
+    std::filesystem::rename(environment.path("top/target.txt"), environment.path("top/TARGET.txt"));
+    window->core->dispatchEvent<ListWindow::ItemsRenamed>(
+        std::map<Path, Path>{{target, Path(environment.path("top/TARGET.txt"))}});
+    settle();
+    ASSERT_EQ(rows.rowCount(parent), 301);
+    std::set<std::string> entries;
+    for (const auto& row : rows.items().front()->children) {
+        entries.insert(row->source.description());
+    }
+    EXPECT_TRUE(entries.contains(environment.path("top/TARGET.txt")));
+    EXPECT_FALSE(entries.contains(environment.path("top/target.txt")));
 }
