@@ -237,22 +237,42 @@ void ListWindowDataSource2::mapRows(const QModelIndex& parentIndex, PathListItem
         }
     }
     if (steps > kMostSteps) {
-        beginResetModel();
+        // One change of the layout, which leaves every other row as it was (expanded, selected) and
+        // drops what pointed at the rows that went, as removing them one by one would.
+        Q_EMIT layoutAboutToBeChanged();
+        const QModelIndexList persistent = persistentIndexList();
+        std::vector<PathListItem*> held;
+        held.reserve(std::size_t(persistent.size()));
+        for (const auto& index : persistent) {
+            held.push_back(item(index));
+        }
+        std::unordered_set<const PathListItem*> gone;
         Rows kept;
         kept.reserve(rows.size());
+        // The rows that go are released only once the outline has been told.
+        Rows released;
         for (std::size_t i = 0; i < rows.size(); ++i) {
             if (!answers[i]) {
                 kept.push_back(std::move(rows[i]));
                 continue;
             }
-            forget(*rows[i]);
+            forget(*rows[i], &gone);
+            released.push_back(std::move(rows[i]));
             if (*answers[i]) {
                 kept.push_back(std::move(*answers[i]));
             }
         }
         rows = std::move(kept);
         renumber(rows, parentRow);
-        endResetModel();
+        QModelIndexList moved;
+        moved.reserve(persistent.size());
+        for (qsizetype i = 0; i < persistent.size(); ++i) {
+            const PathListItem* row = held[std::size_t(i)];
+            moved.append(row && !gone.contains(row) ? createIndex(row->row, persistent[i].column(), row)
+                                                    : QModelIndex());
+        }
+        changePersistentIndexList(persistent, moved);
+        Q_EMIT layoutChanged();
     } else if (steps > 0) {
         const auto isDropped = [&](std::size_t i) { return answers[i] && !*answers[i]; };
         for (std::size_t i = rows.size(); i-- > 0;) {
@@ -295,12 +315,15 @@ void ListWindowDataSource2::mapRows(const QModelIndex& parentIndex, PathListItem
     }
 }
 
-void ListWindowDataSource2::forget(PathListItem& row) {
+void ListWindowDataSource2::forget(PathListItem& row, std::unordered_set<const PathListItem*>* gone) {
     m_loads.erase(&row);
     m_texts.erase(&row);
+    if (gone) {
+        gone->insert(&row);
+    }
     if (m_loadedFolders.erase(&row)) {
         for (const auto& child : row.children) {
-            forget(*child);
+            forget(*child, gone);
         }
     }
 }

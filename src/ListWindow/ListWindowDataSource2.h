@@ -151,8 +151,8 @@ private:
                  const RowChange& change);
     void receiveEntries(PathListItem* folder, std::uint64_t id, std::size_t batch, std::size_t batchCount,
                         Rows rows);
-    // A row leaves the model: its loads and its loaded entries are forgotten.
-    void forget(PathListItem& row);
+    // A row leaves the model: its loads and its loaded entries are forgotten, and added to `gone`.
+    void forget(PathListItem& row, std::unordered_set<const PathListItem*>* gone = nullptr);
     void sortAll();
     // Sorts every row by the current descriptors, keeping selections and expansions.
     void resort();

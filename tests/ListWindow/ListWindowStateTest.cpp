@@ -8,6 +8,7 @@
 
 #include <QTest>
 
+#include <map>
 #include <set>
 #include <thread>
 
@@ -197,4 +198,42 @@ TEST_F(ListWindowTest, AnEntryRenamedWhileItsFoldersEntriesAreStillArrivingFollo
     }
     EXPECT_TRUE(entries.contains(environment.path("top/TARGET.txt")));
     EXPECT_FALSE(entries.contains(environment.path("top/target.txt")));
+}
+
+TEST_F(ListWindowTest, RefreshingManyEntriesReadsThemAgainAndLeavesTheOtherRowsAsTheyWere) {
+    const Path top = folder("top");
+    for (int i = 0; i < 100; ++i) {
+        file("top/f" + std::to_string(i), "1");
+    }
+    const Path other = folder("other");
+    file("other/x");
+    auto window = open({top, other});
+    auto& rows = model(*window);
+    auto* outline = window->outlineView();
+    const QModelIndex parent = rows.index(0, 0);
+    outline->expand(parent);
+    outline->expand(rows.index(1, 0));
+    settle();
+    ASSERT_EQ(rows.rowCount(parent), 100);
+    auto* selection = outline->selectionModel();
+    selection->select(QItemSelection(rows.index(0, 0, parent), rows.index(99, 0, parent)),
+                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    settle();
+    // Changed and removed behind the window's back.
+    std::filesystem::remove(environment.path("top/f0"));
+    writeFile(environment.path("top/f1"), "four");
+
+    window->refreshSelectedItems();
+    settle();
+    ASSERT_EQ(rows.rowCount(parent), 99);
+    EXPECT_TRUE(outline->isExpanded(parent));
+    EXPECT_TRUE(outline->isExpanded(rows.index(1, 0)));
+    std::map<std::string, int> byName;
+    for (int i = 0; i < 99; ++i) {
+        byName[std::string(rows.item(rows.index(i, 0, parent))->name())] = i;
+    }
+    EXPECT_FALSE(byName.contains("f0"));
+    ASSERT_TRUE(byName.contains("f1"));
+    EXPECT_EQ(rows.data(rows.index(byName["f1"], rows.columnNamed("size"), parent)).toString(), "4");
+    EXPECT_EQ(window->window()->windowTitle(), "Items: 102");
 }
