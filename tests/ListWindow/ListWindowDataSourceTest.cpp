@@ -216,3 +216,26 @@ TEST_F(ListWindowTest, RowsOfAnEventStillArrivingWhenTheOrderChangesAreSortedIn)
     settle();
     EXPECT_EQ(rowNames(*window).back(), "a");
 }
+
+TEST_F(ListWindowTest, AFolderThatCanNoLongerBeListedExpandsToNothingUntilItsRowIsReadAgain) {
+    const Path top = folder("top");
+    file("top/a");
+    auto window = open({top, file("b")});
+    auto& rows = model(*window);
+    // The folder's place now holds a file.
+    std::filesystem::remove_all(environment.path("top"));
+    writeFile(environment.path("top"), "now a file");
+    const QModelIndex parent = rows.index(0, 0);
+    window->outlineView()->expand(parent);
+    settle();
+    EXPECT_EQ(rows.rowCount(parent), 0);
+    EXPECT_TRUE(rows.hasChildren(parent));
+    EXPECT_EQ(window->window()->windowTitle(), "Items: 2");
+
+    select(*window, {0});
+    window->refreshSelectedItems();
+    settle();
+    ASSERT_EQ(rows.items().size(), 2);
+    EXPECT_FALSE(rows.hasChildren(rows.index(0, 0)));
+    EXPECT_EQ(cell(rows, 0, "size"), "10");
+}
