@@ -228,6 +228,7 @@ void ListWindowDataSource2::mapRows(const QModelIndex& parentIndex, PathListItem
                                     const RowChange& change) {
     std::vector<std::optional<std::shared_ptr<PathListItem>>> answers(rows.size());
     std::size_t steps = 0;
+    bool anyReplaced = false;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         answers[i] = change.map(*rows[i]);
         const bool dropped = answers[i] && !*answers[i];
@@ -235,10 +236,14 @@ void ListWindowDataSource2::mapRows(const QModelIndex& parentIndex, PathListItem
         if (answers[i] && !(dropped && droppedBefore)) {
             ++steps;
         }
+        anyReplaced = anyReplaced || (answers[i] && *answers[i]);
     }
-    if (steps > kMostSteps) {
-        // One change of the layout, which leaves every other row as it was (expanded, selected) and
-        // drops what pointed at the rows that went, as removing them one by one would.
+    // Folders whose entries were shown, replaced by rows that list them again.
+    std::vector<PathListItem*> relist;
+    if (anyReplaced || steps > kMostSteps) {
+        // One change of the layout. A replaced row keeps its place, its selection and its disclosure;
+        // what pointed at a row that went, or into the entries of a replaced folder, is dropped; every
+        // other row stays as it was.
         Q_EMIT layoutAboutToBeChanged();
         const QModelIndexList persistent = persistentIndexList();
         std::vector<PathListItem*> held;
@@ -247,6 +252,7 @@ void ListWindowDataSource2::mapRows(const QModelIndex& parentIndex, PathListItem
             held.push_back(item(index));
         }
         std::unordered_set<const PathListItem*> gone;
+        std::unordered_map<const PathListItem*, PathListItem*> replacedBy;
         Rows kept;
         kept.reserve(rows.size());
         // The rows that go are released only once the outline has been told.
@@ -257,10 +263,14 @@ void ListWindowDataSource2::mapRows(const QModelIndex& parentIndex, PathListItem
                 continue;
             }
             forget(*rows[i], &gone);
-            released.push_back(std::move(rows[i]));
-            if (*answers[i]) {
-                kept.push_back(std::move(*answers[i]));
+            if (const auto& replacement = *answers[i]) {
+                replacedBy.emplace(rows[i].get(), replacement.get());
+                if (rows[i]->entries != PathListItem::Entries::notLoaded && replacement->isExpandable) {
+                    relist.push_back(replacement.get());
+                }
+                kept.push_back(replacement);
             }
+            released.push_back(std::move(rows[i]));
         }
         rows = std::move(kept);
         renumber(rows, parentRow);
@@ -268,42 +278,38 @@ void ListWindowDataSource2::mapRows(const QModelIndex& parentIndex, PathListItem
         moved.reserve(persistent.size());
         for (qsizetype i = 0; i < persistent.size(); ++i) {
             const PathListItem* row = held[std::size_t(i)];
-            moved.append(row && !gone.contains(row) ? createIndex(row->row, persistent[i].column(), row)
-                                                    : QModelIndex());
+            if (const auto replaced = replacedBy.find(row); replaced != replacedBy.end()) {
+                row = replaced->second;
+            } else if (gone.contains(row)) {
+                row = nullptr;
+            }
+            moved.append(row ? createIndex(row->row, persistent[i].column(), row) : QModelIndex());
         }
         changePersistentIndexList(persistent, moved);
         Q_EMIT layoutChanged();
     } else if (steps > 0) {
+        // Only drops: each run of dropped rows goes in one step.
         const auto isDropped = [&](std::size_t i) { return answers[i] && !*answers[i]; };
         for (std::size_t i = rows.size(); i-- > 0;) {
-            if (!answers[i]) {
+            if (!isDropped(i)) {
                 continue;
             }
-            if (isDropped(i)) {
-                std::size_t first = i;
-                while (first > 0 && isDropped(first - 1)) {
-                    --first;
-                }
-                beginRemoveRows(parentIndex, int(first), int(i));
-                for (std::size_t k = first; k <= i; ++k) {
-                    forget(*rows[k]);
-                }
-                rows.erase(rows.begin() + std::ptrdiff_t(first), rows.begin() + std::ptrdiff_t(i) + 1);
-                renumber(rows, parentRow, first);
-                endRemoveRows();
-                i = first;
-                continue;
+            std::size_t first = i;
+            while (first > 0 && isDropped(first - 1)) {
+                --first;
             }
-            beginRemoveRows(parentIndex, int(i), int(i));
-            forget(*rows[i]);
-            rows.erase(rows.begin() + std::ptrdiff_t(i));
-            renumber(rows, parentRow, i);
+            beginRemoveRows(parentIndex, int(first), int(i));
+            for (std::size_t k = first; k <= i; ++k) {
+                forget(*rows[k]);
+            }
+            rows.erase(rows.begin() + std::ptrdiff_t(first), rows.begin() + std::ptrdiff_t(i) + 1);
+            renumber(rows, parentRow, first);
             endRemoveRows();
-            beginInsertRows(parentIndex, int(i), int(i));
-            rows.insert(rows.begin() + std::ptrdiff_t(i), std::move(*answers[i]));
-            renumber(rows, parentRow, i);
-            endInsertRows();
+            i = first;
         }
+    }
+    for (PathListItem* folder : relist) {
+        fetchMore(indexOf(folder));
     }
     if (!change.entriesToo) {
         return;

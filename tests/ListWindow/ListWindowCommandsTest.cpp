@@ -344,3 +344,35 @@ TEST_F(ListWindowTest, APartlyFailedTrashRemovesTheRowsOfTheItemsThatWent) {
     EXPECT_TRUE(
         logged(Severity::debug, "recycled items successfully. items=[" + environment.path("a") + "]"));
 }
+
+TEST_F(ListWindowTest, RenamedRowsStaySelectedAndAnExpandedFolderShowsItsEntriesAgain) {
+    const Path top = folder("top");
+    file("top/inner.txt");
+    auto window = open({file("a.txt", "abc"), top});
+    auto& rows = model(*window);
+    auto* outline = window->outlineView();
+    outline->expand(rows.index(1, 0));
+    settle();
+    select(*window, {0, 1});
+
+    window->convertToUpperCase();
+    settle();
+    ASSERT_TRUE(exists("TOP/inner.txt"));
+    EXPECT_THAT(rowNames(*window), ElementsAre("A.txt", "TOP"));
+    EXPECT_THAT(names(window->core->state().selectedItems()), ElementsAre("A.txt", "TOP"));
+    const QModelIndex folderIndex = rows.index(1, 0);
+    EXPECT_TRUE(outline->isExpanded(folderIndex));
+    ASSERT_EQ(rows.rowCount(folderIndex), 1);
+    EXPECT_EQ(rows.item(rows.index(0, 0, folderIndex))->source.description(),
+              environment.path("TOP/inner.txt"));
+    EXPECT_EQ(window->window()->windowTitle(), "Items: 3");
+
+    // A second change acts on the same selection; the details pane shows the item as it is now.
+    select(*window, {0});
+    window->convertToLowerCase();
+    settle();
+    EXPECT_THAT(names(window->core->state().selectedItems()), ElementsAre("a.txt"));
+    EXPECT_EQ(window->selectedItemName()->text(), "a.txt");
+    EXPECT_NE(window->selectedItemModifiedDate()->text(), "Unknown");
+    EXPECT_EQ(window->selectedItemSize()->text(), "3 bytes");
+}
