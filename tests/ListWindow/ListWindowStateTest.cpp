@@ -185,11 +185,19 @@ TEST_F(ListWindowTest, AnEntryRenamedWhileItsFoldersEntriesAreStillArrivingFollo
     const QModelIndex parent = rows.index(0, 0);
     window->outlineView()->expand(parent);
     // The folder is listed and its entries built, but the main thread has not taken them yet when the
-    // entry is renamed.
+    // entry is renamed and the change of its rows runs.
     RowJob::pool().waitForDone();
-    std::filesystem::rename(environment.path("top/target.txt"), environment.path("top/TARGET.txt"));
-    window->core->dispatchEvent<ListWindow::ItemsRenamed>(
-        std::map<Path, Path>{{target, Path(environment.path("top/TARGET.txt"))}});
+    const Path renamed(environment.path("top/TARGET.txt"));
+    std::filesystem::rename(target.path(), renamed.path());
+    ListWindowDataSource2::RowChange change;
+    change.map = [&](const PathListItem& row) -> std::optional<std::shared_ptr<PathListItem>> {
+        if (row.source.path() == target.path()) {
+            return PathListItem::make(renamed);
+        }
+        return std::nullopt;
+    };
+    change.entriesToo = true;
+    rows.applyInOrder(rows.takeTicket(), std::move(change));
     settle();
     ASSERT_EQ(rows.rowCount(parent), 301);
     std::set<std::string> entries;
