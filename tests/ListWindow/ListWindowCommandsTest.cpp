@@ -109,15 +109,33 @@ TEST_F(ListWindowTest, RemovingTakesTheSelectedRowsAndLeavesTheDiskAlone) {
 }
 
 TEST_F(ListWindowTest, MovingToTheTrashRemovesTheRowsOfTheTrashedItems) {
-    auto window = open({file("a"), file("b"), file("c")});
+    const Path top = folder("top");
+    file("top/e");
+    file("top/kept");
+    auto window = open({file("a"), file("b"), file("c"), top});
+    auto& rows = model(*window);
+    const QModelIndex parent = rows.index(3, 0);
+    window->outlineView()->expand(parent);
+    settle();
     select(*window, {1});
+    // An entry of the expanded folder as well: its row goes with its item.
+    for (int i = 0; i < rows.rowCount(parent); ++i) {
+        if (rows.item(rows.index(i, 0, parent))->name() == "e") {
+            window->outlineView()->selectionModel()->select(
+                rows.index(i, 0, parent), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    }
+    settle();
     window->moveSelectedToTrash();
     settle();
-    EXPECT_THAT(rowNames(*window), ElementsAre("a", "c"));
+    EXPECT_THAT(rowNames(*window), ElementsAre("a", "c", "top"));
+    ASSERT_EQ(rows.rowCount(parent), 1);
+    EXPECT_EQ(rows.item(rows.index(0, 0, parent))->name(), "kept");
+    EXPECT_FALSE(exists("top/e"));
     EXPECT_FALSE(exists("b"));
     EXPECT_TRUE(std::filesystem::exists(std::string(std::getenv("XDG_DATA_HOME")) + "/Trash/files/b"));
-    EXPECT_TRUE(
-        logged(Severity::debug, "recycled items successfully. items=[" + environment.path("b") + "]"));
+    EXPECT_TRUE(logged(Severity::debug, "recycled items successfully. items=[" + environment.path("b") +
+                                            ", " + environment.path("top/e") + "]"));
 }
 
 TEST_F(ListWindowTest, AFailedTrashKeepsTheRowsAndLogsTheError) {
