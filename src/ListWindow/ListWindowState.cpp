@@ -118,8 +118,8 @@ void replaceRows(const std::shared_ptr<ListWindowDataSource2>& dataSource, const
     if (!dataSource || moves.empty()) {
         return;
     }
-    // The new rows are built on the dispatching thread; which rows they replace is decided on the main
-    // thread.
+    // The new rows are built off the main thread (see changeRows); which rows they replace is decided on
+    // the main thread.
     changeRows(
         dataSource, effects,
         [moves, followBelow] {
