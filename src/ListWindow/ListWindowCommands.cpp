@@ -144,9 +144,9 @@ void ListWindow::RemoveSelectedItems::run(const StoreState& state, AnyStore& sto
         }
         logDebug("recycled items successfully. items={}", trashed);
         target->dispatchEvent<ItemsRemovedEvent>(trashed);
-        // The items' other rows, as entries of expanded folders, name what is no longer there: read
-        // again, they go.
-        target->dispatchEvent<ItemsRefreshed>(std::move(trashed));
+        // The items' other rows (entries of expanded folders) and the rows of what was inside them name
+        // what is no longer there: read again, they go.
+        target->dispatchEvent<ItemsRefreshed>(std::move(trashed), true);
     });
 }
 

@@ -186,7 +186,7 @@ ListWindowState ListWindowState::handle(const StoreEvent& event, Effects& effect
         for (const auto& item : refreshed->items) {
             same.insert_or_assign(item, item);
         }
-        replaceRows(dataSource, same, false, effects);
+        replaceRows(dataSource, same, refreshed->itemsInside, effects);
     }
     next.lastUpdated = std::chrono::system_clock::now();
     return next;

@@ -138,6 +138,17 @@ TEST_F(ListWindowTest, MovingToTheTrashRemovesTheRowsOfTheTrashedItems) {
                                             ", " + environment.path("top/e") + "]"));
 }
 
+TEST_F(ListWindowTest, TrashingAFolderRemovesTheRowsOfWhatWasInsideIt) {
+    const Path box = folder("box");
+    const Path inner = file("box/inner");
+    auto window = open({box, inner, file("x")});
+    select(*window, {0});
+    window->moveSelectedToTrash();
+    settle();
+    ASSERT_FALSE(exists("box"));
+    EXPECT_THAT(rowNames(*window), ElementsAre("x"));
+}
+
 TEST_F(ListWindowTest, AFailedTrashKeepsTheRowsAndLogsTheError) {
     auto window = open({file("a")});
     select(*window, {0});
