@@ -9,6 +9,7 @@
 #include "ListWindow/ListWindow.h"
 #include "ListWindow/ListWindowDataSource2.h"
 #include "ListWindow/ListWindowMakers.h"
+#include "ListWindow/PathListItem.h"
 #include "ListWindow/RowJob.h"
 #include "Platform/Analytics.h"
 #include "Platform/LocalAnalytics.h"
@@ -246,7 +247,8 @@ public:
     }
     void start() {
         m_clock.start();
-        m_last = -1;
+        // Work done at once after the start counts: the loop has not turned since.
+        m_last = 0;
         m_longest = 0;
         m_timer.start();
     }
@@ -303,7 +305,8 @@ double fill(ListWindow& window, std::vector<Path> paths, StallWatch& stalls, boo
     return secondsSince(start);
 }
 
-int childFill(const fs::path& scratch, const std::string& list, bool sorts) {
+// The sorts run on the main thread: a sort's time is how long the window does not answer.
+int childFill(const fs::path& scratch, const std::string& list, const std::string& sorts) {
     Application application(scratch);
     auto window = application.openWindow();
     StallWatch stalls;
@@ -315,12 +318,13 @@ int childFill(const fs::path& scratch, const std::string& list, bool sorts) {
     std::printf("fill: %zu rows from one add event shown in %.3f s; longest event-loop stall %.1f ms; "
                 "resident %.0f MiB (peak %.0f MiB, %.0f MiB before the event)\n",
                 count, seconds, stalls.longestMs(), after.first, after.second, before.first);
-    if (sorts) {
+    if (!sorts.empty()) {
         auto* outline = window->outlineView();
         auto& rows = *window->core->state().dataSource;
         double slowest = 0;
-        for (const char* column :
-             {"name", "created_timestamp", "modified_timestamp", "size", "item_location"}) {
+        const std::vector<const char*> every{"name", "created_timestamp", "modified_timestamp", "size",
+                                             "item_location"};
+        for (const char* column : sorts == "name" ? std::vector<const char*>{"name"} : every) {
             for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
                 QCoreApplication::processEvents();
                 const auto start = Clock::now();
@@ -372,7 +376,33 @@ int childExpand(const fs::path& scratch, const std::string& folder, int rounds) 
         window->close();
         QCoreApplication::processEvents();
     }
-    std::printf("%.6f %zu\n", best, entries);
+    // Every entry of the expanded folder selected and read again from disk.
+    auto window = application.openWindow();
+    auto& rows = *window->core->state().dataSource;
+    StallWatch stalls;
+    fill(*window, {Path(folder)}, stalls);
+    const QModelIndex index = rows.index(0, 0);
+    window->outlineView()->expand(index);
+    while (!rows.isSettled() || rows.rowCount(index) == 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    const int count = rows.rowCount(index);
+    window->outlineView()->selectionModel()->select(
+        QItemSelection(rows.index(0, 0, index), rows.index(count - 1, 0, index)),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QCoreApplication::processEvents();
+    const PathListItem* before = rows.item(rows.index(0, 0, index));
+    const auto start = Clock::now();
+    stalls.start();
+    window->refreshSelectedItems();
+    while (!rows.isSettled() || rows.item(rows.index(0, 0, index)) == before) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    QCoreApplication::processEvents();
+    const double refreshed = secondsSince(start);
+    std::printf("%.6f %zu %d %.6f %.3f\n", best, entries, count, refreshed, stalls.longestMs());
+    window->close();
+    QCoreApplication::processEvents();
     return 0;
 }
 
@@ -385,7 +415,7 @@ int main(int argc, char** argv) {
         const std::string scenario = argv[1];
         const fs::path scratch = argv[2];
         if (scenario == "--child-fill") {
-            return childFill(scratch, argv[3], argc > 4);
+            return childFill(scratch, argv[3], argc > 4 ? argv[4] : "");
         }
         if (scenario == "--child-quit") {
             return childQuit(scratch, argv[3]);
@@ -418,10 +448,11 @@ int main(int argc, char** argv) {
 
     int failures = 0;
     // A fill, then its peer: one lstat of every listed path, in one thread, on the same warm tree.
-    const auto fillAgainstPeer = [&](const std::string& name, const fs::path& list, bool sorts) {
+    const auto fillAgainstPeer = [&](const std::string& name, const fs::path& list,
+                                     const std::string& sorts) {
         std::vector<std::string> args{self, "--child-fill", (scratch / name).string(), list.string()};
-        if (sorts) {
-            args.push_back("sorts");
+        if (!sorts.empty()) {
+            args.push_back(sorts);
         }
         const auto [pid, out] = spawnReading(args);
         const std::string answer = readAll(out);
@@ -446,8 +477,8 @@ int main(int argc, char** argv) {
         std::printf("fill: %zu rows shown in %.3f s; lstat of each path %.3f s; ratio ours/peer %.2f\n",
                     count, ours, peer, ours / peer);
     };
-    fillAgainstPeer("s1", scratch / "100k.txt", true);
-    fillAgainstPeer("s2", scratch / "1m.txt", false);
+    fillAgainstPeer("s1", scratch / "100k.txt", "every");
+    fillAgainstPeer("s2", scratch / "1m.txt", "name");
 
     // Quit while a million rows fill: the child says when it is filling, then gets SIGTERM.
     {
@@ -476,7 +507,11 @@ int main(int argc, char** argv) {
         ::waitpid(pid, &status, 0);
         double ours = 0;
         std::size_t entries = 0;
-        std::sscanf(answer.c_str(), "%lf %zu", &ours, &entries);
+        int refreshedRows = 0;
+        double refreshed = 0;
+        double refreshStall = 0;
+        std::sscanf(answer.c_str(), "%lf %zu %d %lf %lf", &ours, &entries, &refreshedRows, &refreshed,
+                    &refreshStall);
         double peer = 1e9;
         for (int round = 0; round < 5; ++round) {
             peer = std::min(peer, timeRun({"ls", "-f", folder}));
@@ -484,7 +519,11 @@ int main(int argc, char** argv) {
         std::printf(
             "expand: a folder of %zu entries shown in %.4f s; ls -f of it %.4f s; ratio ours/peer %.2f\n",
             entries, ours, peer, ours / peer);
-        failures += entries == 10000 ? 0 : 1;
+        std::printf(
+            "refresh: %d entries of the expanded folder read again in %.4f s; longest event-loop stall "
+            "%.1f ms\n",
+            refreshedRows, refreshed, refreshStall);
+        failures += entries == 10000 && refreshedRows == 10000 ? 0 : 1;
     }
 
     const auto removing = Clock::now();

@@ -58,10 +58,13 @@ public:
         explicit ItemsRenamed(std::map<Path, Path> c) : changes(std::move(c)) {}
         std::map<Path, Path> changes;
     };
-    // The rows of these items, top-level and entries, are read again from disk.
+    // The rows of these items, top-level and entries, are read again from disk; with `itemsInside`, so
+    // are the rows of the items inside them.
     struct ItemsRefreshed : StoreEvent {
-        explicit ItemsRefreshed(std::vector<Path> paths) : items(std::move(paths)) {}
+        explicit ItemsRefreshed(std::vector<Path> paths, bool inside = false)
+            : items(std::move(paths)), itemsInside(inside) {}
         std::vector<Path> items;
+        bool itemsInside;
     };
     struct ListWindowSelectionChangedEvent : StoreEvent {};
     struct LoadedDataInvalidated : StoreEvent {};

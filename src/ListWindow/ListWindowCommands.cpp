@@ -143,7 +143,10 @@ void ListWindow::RemoveSelectedItems::run(const StoreState& state, AnyStore& sto
             return;
         }
         logDebug("recycled items successfully. items={}", trashed);
-        target->dispatchEvent<ItemsRemovedEvent>(std::move(trashed));
+        target->dispatchEvent<ItemsRemovedEvent>(trashed);
+        // The items' other rows (entries of expanded folders) and the rows of what was inside them name
+        // what is no longer there: read again, they go.
+        target->dispatchEvent<ItemsRefreshed>(std::move(trashed), true);
     });
 }
 

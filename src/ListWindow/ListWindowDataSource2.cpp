@@ -126,7 +126,13 @@ void ListWindowDataSource2::drain() {
             break;
         }
         m_pending.erase(m_nextToApply);
+        // Every row shown so far belongs to an event taken before the sort, later events' rows wait
+        // behind these: sorting them all is sorting in the rows that came after the sort.
+        const bool sortIn = m_nextToApply < m_sortedThrough && !m_sortDescriptors.empty();
         ++m_nextToApply;
+        if (sortIn) {
+            resort();
+        }
     }
     // Changes behind rows still arriving run now, on the rows there are, and later on the rest of them:
     // they only keep, drop or replace single rows, so the outcome is the one waiting would give.
@@ -173,19 +179,7 @@ bool ListWindowDataSource2::showArrived(Pending& pending) {
     for (auto batch = pending.batches.find(pending.shown); batch != pending.batches.end();
          batch = pending.batches.find(pending.shown)) {
         for (auto& built : batch->second) {
-            std::shared_ptr<PathListItem> row = std::move(built);
-            for (const auto& change : pending.later) {
-                if (!change->map) {
-                    continue;
-                }
-                if (auto answer = change->map(*row)) {
-                    row = std::move(*answer);
-                    if (!row) {
-                        break;
-                    }
-                }
-            }
-            if (row) {
+            if (auto row = changedBy(pending.later, std::move(built))) {
                 rows.push_back(std::move(row));
             }
         }
@@ -197,9 +191,32 @@ bool ListWindowDataSource2::showArrived(Pending& pending) {
     return pending.shown == pending.batchCount;
 }
 
+std::shared_ptr<PathListItem>
+ListWindowDataSource2::changedBy(const std::vector<std::shared_ptr<RowChange>>& changes,
+                                 std::shared_ptr<PathListItem> row) {
+    for (const auto& change : changes) {
+        if (!row) {
+            break;
+        }
+        if (!change->map) {
+            continue;
+        }
+        if (auto answer = change->map(*row)) {
+            row = std::move(*answer);
+        }
+    }
+    return row;
+}
+
 void ListWindowDataSource2::runChange(const RowChange& change) {
     if (change.map) {
         mapRows(QModelIndex(), nullptr, m_items, change);
+        if (change.entriesToo && !m_loads.empty()) {
+            auto later = std::make_shared<RowChange>(RowChange{change.map, true, {}});
+            for (auto& [folder, load] : m_loads) {
+                load.later.push_back(later);
+            }
+        }
     }
     if (change.after) {
         change.after();
@@ -211,6 +228,7 @@ void ListWindowDataSource2::mapRows(const QModelIndex& parentIndex, PathListItem
                                     const RowChange& change) {
     std::vector<std::optional<std::shared_ptr<PathListItem>>> answers(rows.size());
     std::size_t steps = 0;
+    bool anyReplaced = false;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         answers[i] = change.map(*rows[i]);
         const bool dropped = answers[i] && !*answers[i];
@@ -218,55 +236,80 @@ void ListWindowDataSource2::mapRows(const QModelIndex& parentIndex, PathListItem
         if (answers[i] && !(dropped && droppedBefore)) {
             ++steps;
         }
+        anyReplaced = anyReplaced || (answers[i] && *answers[i]);
     }
-    if (steps > kMostSteps) {
-        beginResetModel();
+    // Folders whose entries were shown, replaced by rows that list them again.
+    std::vector<PathListItem*> relist;
+    if (anyReplaced || steps > kMostSteps) {
+        // One change of the layout. A replaced row keeps its place, its selection and its disclosure;
+        // what pointed at a row that went, or into the entries of a replaced folder, is dropped; every
+        // other row stays as it was.
+        Q_EMIT layoutAboutToBeChanged();
+        const QModelIndexList persistent = persistentIndexList();
+        std::vector<PathListItem*> held;
+        held.reserve(std::size_t(persistent.size()));
+        for (const auto& index : persistent) {
+            held.push_back(item(index));
+        }
+        std::unordered_set<const PathListItem*> gone;
+        std::unordered_map<const PathListItem*, PathListItem*> replacedBy;
         Rows kept;
         kept.reserve(rows.size());
+        // The rows that go are released only once the outline has been told.
+        Rows released;
         for (std::size_t i = 0; i < rows.size(); ++i) {
             if (!answers[i]) {
                 kept.push_back(std::move(rows[i]));
                 continue;
             }
-            forget(*rows[i]);
-            if (*answers[i]) {
-                kept.push_back(std::move(*answers[i]));
+            forget(*rows[i], &gone);
+            if (const auto& replacement = *answers[i]) {
+                replacedBy.emplace(rows[i].get(), replacement.get());
+                if (rows[i]->entries != PathListItem::Entries::notLoaded && replacement->isExpandable) {
+                    relist.push_back(replacement.get());
+                }
+                kept.push_back(replacement);
             }
+            released.push_back(std::move(rows[i]));
         }
         rows = std::move(kept);
         renumber(rows, parentRow);
-        endResetModel();
+        QModelIndexList moved;
+        moved.reserve(persistent.size());
+        for (qsizetype i = 0; i < persistent.size(); ++i) {
+            const PathListItem* row = held[std::size_t(i)];
+            if (const auto replaced = replacedBy.find(row); replaced != replacedBy.end()) {
+                row = replaced->second;
+            } else if (gone.contains(row)) {
+                row = nullptr;
+            }
+            moved.append(row ? createIndex(row->row, persistent[i].column(), row) : QModelIndex());
+        }
+        changePersistentIndexList(persistent, moved);
+        Q_EMIT layoutChanged();
     } else if (steps > 0) {
+        // Only drops: each run of dropped rows goes in one step.
         const auto isDropped = [&](std::size_t i) { return answers[i] && !*answers[i]; };
         for (std::size_t i = rows.size(); i-- > 0;) {
-            if (!answers[i]) {
+            if (!isDropped(i)) {
                 continue;
             }
-            if (isDropped(i)) {
-                std::size_t first = i;
-                while (first > 0 && isDropped(first - 1)) {
-                    --first;
-                }
-                beginRemoveRows(parentIndex, int(first), int(i));
-                for (std::size_t k = first; k <= i; ++k) {
-                    forget(*rows[k]);
-                }
-                rows.erase(rows.begin() + std::ptrdiff_t(first), rows.begin() + std::ptrdiff_t(i) + 1);
-                renumber(rows, parentRow, first);
-                endRemoveRows();
-                i = first;
-                continue;
+            std::size_t first = i;
+            while (first > 0 && isDropped(first - 1)) {
+                --first;
             }
-            beginRemoveRows(parentIndex, int(i), int(i));
-            forget(*rows[i]);
-            rows.erase(rows.begin() + std::ptrdiff_t(i));
-            renumber(rows, parentRow, i);
+            beginRemoveRows(parentIndex, int(first), int(i));
+            for (std::size_t k = first; k <= i; ++k) {
+                forget(*rows[k]);
+            }
+            rows.erase(rows.begin() + std::ptrdiff_t(first), rows.begin() + std::ptrdiff_t(i) + 1);
+            renumber(rows, parentRow, first);
             endRemoveRows();
-            beginInsertRows(parentIndex, int(i), int(i));
-            rows.insert(rows.begin() + std::ptrdiff_t(i), std::move(*answers[i]));
-            renumber(rows, parentRow, i);
-            endInsertRows();
+            i = first;
         }
+    }
+    for (PathListItem* folder : relist) {
+        fetchMore(indexOf(folder));
     }
     if (!change.entriesToo) {
         return;
@@ -278,12 +321,15 @@ void ListWindowDataSource2::mapRows(const QModelIndex& parentIndex, PathListItem
     }
 }
 
-void ListWindowDataSource2::forget(PathListItem& row) {
+void ListWindowDataSource2::forget(PathListItem& row, std::unordered_set<const PathListItem*>* gone) {
     m_loads.erase(&row);
     m_texts.erase(&row);
+    if (gone) {
+        gone->insert(&row);
+    }
     if (m_loadedFolders.erase(&row)) {
         for (const auto& child : row.children) {
-            forget(*child);
+            forget(*child, gone);
         }
     }
 }
@@ -372,8 +418,11 @@ void ListWindowDataSource2::receiveEntries(PathListItem* folder, std::uint64_t i
     }
     Rows entries;
     for (auto& [index, built] : load->second.batches) {
-        entries.insert(entries.end(), std::make_move_iterator(built.begin()),
-                       std::make_move_iterator(built.end()));
+        for (auto& row : built) {
+            if (auto changed = changedBy(load->second.later, std::move(row))) {
+                entries.push_back(std::move(changed));
+            }
+        }
     }
     m_loads.erase(load);
     // Entries are sorted like the rest of the outline.
@@ -570,6 +619,11 @@ void ListWindowDataSource2::sort(int column, Qt::SortOrder order) {
 }
 
 void ListWindowDataSource2::sortDescriptorsDidChange() {
+    m_sortedThrough = m_nextTicket.load();
+    resort();
+}
+
+void ListWindowDataSource2::resort() {
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList persistent = persistentIndexList();
     std::vector<PathListItem*> held;

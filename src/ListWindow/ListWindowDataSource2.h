@@ -132,6 +132,9 @@ private:
         std::uint64_t id = 0;
         std::size_t batchCount = 0;
         std::map<std::size_t, Rows> batches;
+        // Changes of entries that ran while the entries were being built, perhaps from a listing made
+        // before them; they apply to the entries when these arrive.
+        std::vector<std::shared_ptr<RowChange>> later;
     };
 
     void receiveBatch(std::uint64_t ticket, std::size_t batch, std::size_t batchCount, Rows rows);
@@ -139,15 +142,20 @@ private:
     // Shows what has arrived of the rows being appended; true once all are shown. Long lists are shown
     // at a pace that leaves the main thread free between steps.
     bool showArrived(Pending& pending);
+    // The row as the changes leave it, in their order; null when one of them drops it.
+    static std::shared_ptr<PathListItem> changedBy(const std::vector<std::shared_ptr<RowChange>>& changes,
+                                                   std::shared_ptr<PathListItem> row);
     void appendItems(const Rows& rows);
     void runChange(const RowChange& change);
     void mapRows(const QModelIndex& parentIndex, PathListItem* parentRow, Rows& rows,
                  const RowChange& change);
     void receiveEntries(PathListItem* folder, std::uint64_t id, std::size_t batch, std::size_t batchCount,
                         Rows rows);
-    // A row leaves the model: its loads and its loaded entries are forgotten.
-    void forget(PathListItem& row);
+    // A row leaves the model: its loads and its loaded entries are forgotten, and added to `gone`.
+    void forget(PathListItem& row, std::unordered_set<const PathListItem*>* gone = nullptr);
     void sortAll();
+    // Sorts every row by the current descriptors, keeping selections and expansions.
+    void resort();
     // Gives the rows from `from` on their places under `parentRow`.
     static void renumber(Rows& rows, PathListItem* parentRow, std::size_t from = 0);
     QIcon image(const IconName& icon) const;
@@ -174,6 +182,10 @@ private:
     std::uint64_t m_nextToApply = 0;
     std::map<std::uint64_t, Pending> m_pending;
     std::set<std::uint64_t> m_ranEarly;
+    // The tickets below this were taken before the sort descriptors last changed: rows of those events
+    // still arriving then are sorted in once all of them are shown, as they would have been had they
+    // been there.
+    std::uint64_t m_sortedThrough = 0;
     QTimer* m_showTimer;
     QElapsedTimer m_sinceShown;
 

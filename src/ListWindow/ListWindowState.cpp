@@ -6,8 +6,10 @@
 #include "ListWindow/ListWindowDataSource2.h"
 #include "ListWindow/OutlineSelection.h"
 #include "ListWindow/PathListItem.h"
+#include "ListWindow/RowJob.h"
 #include "Platform/Threads.h"
 
+#include <QThreadPool>
 #include <QTreeView>
 
 #include <algorithm>
@@ -21,14 +23,23 @@ using RowChange = ListWindowDataSource2::RowChange;
 using RowAnswer = std::optional<std::shared_ptr<PathListItem>>;
 
 // The ticket taken in the fold keeps the changes in the order of their events; the change itself is
-// handed to the main thread, where the rows live, without waiting for it.
+// handed to the main thread, where the rows live, without waiting for it. A change that reads the disk
+// to make new rows (`readsDisk`) is made on a row worker when its event was dispatched on the main thread:
+// a refresh of thousands of rows would otherwise hold the window still.
 void changeRows(const std::shared_ptr<ListWindowDataSource2>& dataSource, Effects& effects,
-                std::function<RowChange()> make) {
+                std::function<RowChange()> make, bool readsDisk = false) {
     const std::uint64_t ticket = dataSource->takeTicket();
-    effects.add([dataSource, ticket, make = std::move(make)] {
-        Threads::onMain([dataSource, ticket, change = make()]() mutable {
-            dataSource->applyInOrder(ticket, std::move(change));
-        });
+    effects.add([dataSource, ticket, make = std::move(make), readsDisk] {
+        auto handOver = [dataSource, ticket, make] {
+            Threads::onMain([dataSource, ticket, change = make()]() mutable {
+                dataSource->applyInOrder(ticket, std::move(change));
+            });
+        };
+        if (readsDisk && Threads::isMainThread()) {
+            RowJob::pool().start(std::move(handOver), 1);
+        } else {
+            handOver();
+        }
     });
 }
 
@@ -50,9 +61,8 @@ public:
     }
 
     RowAnswer operator()(const PathListItem& row) {
-        if (row.isPlaceholder()) {
-            return std::nullopt;
-        }
+        // A stand-in for an entry (one built from a listing made before its item moved, say) follows
+        // its item like any row.
         const std::string_view item = row.source.withoutFinalSeparator();
         if (const auto found = m_byItem.find(item); found != m_byItem.end()) {
             Move& move = m_moves[found->second];
@@ -108,15 +118,18 @@ void replaceRows(const std::shared_ptr<ListWindowDataSource2>& dataSource, const
     if (!dataSource || moves.empty()) {
         return;
     }
-    // The new rows are built on the dispatching thread; which rows they replace is decided on the main
-    // thread.
-    changeRows(dataSource, effects, [moves, followBelow] {
-        auto rows = std::make_shared<MovedRows>(moves, followBelow);
-        RowChange change;
-        change.map = [rows](const PathListItem& row) { return (*rows)(row); };
-        change.entriesToo = true;
-        return change;
-    });
+    // The new rows are built off the main thread (see changeRows); which rows they replace is decided on
+    // the main thread.
+    changeRows(
+        dataSource, effects,
+        [moves, followBelow] {
+            auto rows = std::make_shared<MovedRows>(moves, followBelow);
+            RowChange change;
+            change.map = [rows](const PathListItem& row) { return (*rows)(row); };
+            change.entriesToo = true;
+            return change;
+        },
+        true);
 }
 } // namespace
 
@@ -173,7 +186,7 @@ ListWindowState ListWindowState::handle(const StoreEvent& event, Effects& effect
         for (const auto& item : refreshed->items) {
             same.insert_or_assign(item, item);
         }
-        replaceRows(dataSource, same, false, effects);
+        replaceRows(dataSource, same, refreshed->itemsInside, effects);
     }
     next.lastUpdated = std::chrono::system_clock::now();
     return next;

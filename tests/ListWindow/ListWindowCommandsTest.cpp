@@ -109,15 +109,44 @@ TEST_F(ListWindowTest, RemovingTakesTheSelectedRowsAndLeavesTheDiskAlone) {
 }
 
 TEST_F(ListWindowTest, MovingToTheTrashRemovesTheRowsOfTheTrashedItems) {
-    auto window = open({file("a"), file("b"), file("c")});
+    const Path top = folder("top");
+    file("top/e");
+    file("top/kept");
+    auto window = open({file("a"), file("b"), file("c"), top});
+    auto& rows = model(*window);
+    const QModelIndex parent = rows.index(3, 0);
+    window->outlineView()->expand(parent);
+    settle();
     select(*window, {1});
+    // An entry of the expanded folder as well: its row goes with its item.
+    for (int i = 0; i < rows.rowCount(parent); ++i) {
+        if (rows.item(rows.index(i, 0, parent))->name() == "e") {
+            window->outlineView()->selectionModel()->select(
+                rows.index(i, 0, parent), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    }
+    settle();
     window->moveSelectedToTrash();
     settle();
-    EXPECT_THAT(rowNames(*window), ElementsAre("a", "c"));
+    EXPECT_THAT(rowNames(*window), ElementsAre("a", "c", "top"));
+    ASSERT_EQ(rows.rowCount(parent), 1);
+    EXPECT_EQ(rows.item(rows.index(0, 0, parent))->name(), "kept");
+    EXPECT_FALSE(exists("top/e"));
     EXPECT_FALSE(exists("b"));
     EXPECT_TRUE(std::filesystem::exists(std::string(std::getenv("XDG_DATA_HOME")) + "/Trash/files/b"));
-    EXPECT_TRUE(
-        logged(Severity::debug, "recycled items successfully. items=[" + environment.path("b") + "]"));
+    EXPECT_TRUE(logged(Severity::debug, "recycled items successfully. items=[" + environment.path("b") +
+                                            ", " + environment.path("top/e") + "]"));
+}
+
+TEST_F(ListWindowTest, TrashingAFolderRemovesTheRowsOfWhatWasInsideIt) {
+    const Path box = folder("box");
+    const Path inner = file("box/inner");
+    auto window = open({box, inner, file("x")});
+    select(*window, {0});
+    window->moveSelectedToTrash();
+    settle();
+    ASSERT_FALSE(exists("box"));
+    EXPECT_THAT(rowNames(*window), ElementsAre("x"));
 }
 
 TEST_F(ListWindowTest, AFailedTrashKeepsTheRowsAndLogsTheError) {
@@ -343,4 +372,36 @@ TEST_F(ListWindowTest, APartlyFailedTrashRemovesTheRowsOfTheItemsThatWent) {
         logged(Severity::error, "failed to recycle items. item=[" + Path(environment.path("a")).uri()));
     EXPECT_TRUE(
         logged(Severity::debug, "recycled items successfully. items=[" + environment.path("a") + "]"));
+}
+
+TEST_F(ListWindowTest, RenamedRowsStaySelectedAndAnExpandedFolderShowsItsEntriesAgain) {
+    const Path top = folder("top");
+    file("top/inner.txt");
+    auto window = open({file("a.txt", "abc"), top});
+    auto& rows = model(*window);
+    auto* outline = window->outlineView();
+    outline->expand(rows.index(1, 0));
+    settle();
+    select(*window, {0, 1});
+
+    window->convertToUpperCase();
+    settle();
+    ASSERT_TRUE(exists("TOP/inner.txt"));
+    EXPECT_THAT(rowNames(*window), ElementsAre("A.txt", "TOP"));
+    EXPECT_THAT(names(window->core->state().selectedItems()), ElementsAre("A.txt", "TOP"));
+    const QModelIndex folderIndex = rows.index(1, 0);
+    EXPECT_TRUE(outline->isExpanded(folderIndex));
+    ASSERT_EQ(rows.rowCount(folderIndex), 1);
+    EXPECT_EQ(rows.item(rows.index(0, 0, folderIndex))->source.description(),
+              environment.path("TOP/inner.txt"));
+    EXPECT_EQ(window->window()->windowTitle(), "Items: 3");
+
+    // A second change acts on the same selection; the details pane shows the item as it is now.
+    select(*window, {0});
+    window->convertToLowerCase();
+    settle();
+    EXPECT_THAT(names(window->core->state().selectedItems()), ElementsAre("a.txt"));
+    EXPECT_EQ(window->selectedItemName()->text(), "a.txt");
+    EXPECT_NE(window->selectedItemModifiedDate()->text(), "Unknown");
+    EXPECT_EQ(window->selectedItemSize()->text(), "3 bytes");
 }

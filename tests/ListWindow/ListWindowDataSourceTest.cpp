@@ -190,3 +190,52 @@ TEST_F(ListWindowTest, SortingKeepsTheSelectedItemsSelected) {
     EXPECT_THAT(rowNames(*window), ElementsAre("a", "b", "c"));
     EXPECT_THAT(names(window->core->state().selectedItems()), ElementsAre("b"));
 }
+
+TEST_F(ListWindowTest, RowsOfAnEventStillArrivingWhenTheOrderChangesAreSortedIn) {
+    // Several batches, added in the reverse of their names' order.
+    std::vector<Path> items;
+    for (int i = 2999; i >= 0; --i) {
+        items.push_back(file("many/f" + std::to_string(i)));
+    }
+    auto window = open();
+    auto& rows = model(*window);
+    window->core->dispatchEvent<ListWindow::ItemsAddedEvent>(items);
+    // The order changes before the main thread has shown any of the event's rows.
+    window->outlineView()->header()->setSortIndicator(rows.columnNamed("name"), Qt::AscendingOrder);
+    settle();
+    const auto shown = rowNames(*window);
+    ASSERT_EQ(shown.size(), 3000);
+    EXPECT_EQ(shown[0], "f0");
+    EXPECT_EQ(shown[1], "f1");
+    EXPECT_EQ(shown[2], "f2");
+    EXPECT_EQ(shown[10], "f10");
+    EXPECT_EQ(shown.back(), "f2999");
+
+    // An event folded after the change is still shown at the end.
+    window->core->dispatchEvent<ListWindow::ItemsAddedEvent>(std::vector<Path>{file("a")});
+    settle();
+    EXPECT_EQ(rowNames(*window).back(), "a");
+}
+
+TEST_F(ListWindowTest, AFolderThatCanNoLongerBeListedExpandsToNothingUntilItsRowIsReadAgain) {
+    const Path top = folder("top");
+    file("top/a");
+    auto window = open({top, file("b")});
+    auto& rows = model(*window);
+    // The folder's place now holds a file.
+    std::filesystem::remove_all(environment.path("top"));
+    writeFile(environment.path("top"), "now a file");
+    const QModelIndex parent = rows.index(0, 0);
+    window->outlineView()->expand(parent);
+    settle();
+    EXPECT_EQ(rows.rowCount(parent), 0);
+    EXPECT_TRUE(rows.hasChildren(parent));
+    EXPECT_EQ(window->window()->windowTitle(), "Items: 2");
+
+    select(*window, {0});
+    window->refreshSelectedItems();
+    settle();
+    ASSERT_EQ(rows.items().size(), 2);
+    EXPECT_FALSE(rows.hasChildren(rows.index(0, 0)));
+    EXPECT_EQ(cell(rows, 0, "size"), "10");
+}

@@ -8,6 +8,8 @@
 
 #include <QTest>
 
+#include <map>
+#include <set>
 #include <thread>
 
 using ::testing::ElementsAre;
@@ -170,4 +172,76 @@ TEST_F(ListWindowTest, ChangesFoldedWhileRowsStillArriveGiveTheRowsWaitingWouldG
     EXPECT_EQ(names.back(), "f2598");
     EXPECT_EQ(names[1499], "moved");
     EXPECT_EQ(window->window()->windowTitle(), "Items: 2,598");
+}
+
+TEST_F(ListWindowTest, AnEntryRenamedWhileItsFoldersEntriesAreStillArrivingFollowsIt) {
+    const Path top = folder("top");
+    for (int i = 0; i < 300; ++i) {
+        file("top/f" + std::to_string(i));
+    }
+    const Path target = file("top/target.txt");
+    auto window = open({top});
+    auto& rows = model(*window);
+    const QModelIndex parent = rows.index(0, 0);
+    window->outlineView()->expand(parent);
+    // The folder is listed and its entries built, but the main thread has not taken them yet when the
+    // entry is renamed and the change of its rows runs.
+    RowJob::pool().waitForDone();
+    const Path renamed(environment.path("top/TARGET.txt"));
+    std::filesystem::rename(target.path(), renamed.path());
+    ListWindowDataSource2::RowChange change;
+    change.map = [&](const PathListItem& row) -> std::optional<std::shared_ptr<PathListItem>> {
+        if (row.source.path() == target.path()) {
+            return PathListItem::make(renamed);
+        }
+        return std::nullopt;
+    };
+    change.entriesToo = true;
+    rows.applyInOrder(rows.takeTicket(), std::move(change));
+    settle();
+    ASSERT_EQ(rows.rowCount(parent), 301);
+    std::set<std::string> entries;
+    for (const auto& row : rows.items().front()->children) {
+        entries.insert(row->source.description());
+    }
+    EXPECT_TRUE(entries.contains(environment.path("top/TARGET.txt")));
+    EXPECT_FALSE(entries.contains(environment.path("top/target.txt")));
+}
+
+TEST_F(ListWindowTest, RefreshingManyEntriesReadsThemAgainAndLeavesTheOtherRowsAsTheyWere) {
+    const Path top = folder("top");
+    for (int i = 0; i < 100; ++i) {
+        file("top/f" + std::to_string(i), "1");
+    }
+    const Path other = folder("other");
+    file("other/x");
+    auto window = open({top, other});
+    auto& rows = model(*window);
+    auto* outline = window->outlineView();
+    const QModelIndex parent = rows.index(0, 0);
+    outline->expand(parent);
+    outline->expand(rows.index(1, 0));
+    settle();
+    ASSERT_EQ(rows.rowCount(parent), 100);
+    auto* selection = outline->selectionModel();
+    selection->select(QItemSelection(rows.index(0, 0, parent), rows.index(99, 0, parent)),
+                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    settle();
+    // Changed and removed behind the window's back.
+    std::filesystem::remove(environment.path("top/f0"));
+    writeFile(environment.path("top/f1"), "four");
+
+    window->refreshSelectedItems();
+    settle();
+    ASSERT_EQ(rows.rowCount(parent), 99);
+    EXPECT_TRUE(outline->isExpanded(parent));
+    EXPECT_TRUE(outline->isExpanded(rows.index(1, 0)));
+    std::map<std::string, int> byName;
+    for (int i = 0; i < 99; ++i) {
+        byName[std::string(rows.item(rows.index(i, 0, parent))->name())] = i;
+    }
+    EXPECT_FALSE(byName.contains("f0"));
+    ASSERT_TRUE(byName.contains("f1"));
+    EXPECT_EQ(rows.data(rows.index(byName["f1"], rows.columnNamed("size"), parent)).toString(), "4");
+    EXPECT_EQ(window->window()->windowTitle(), "Items: 102");
 }
