@@ -143,6 +143,12 @@ public:
                 return refused;
             }
         }
+        // A name beginning with "." hides an item whatever its flag says: clearing the flag under such a
+        // name (the one it has, or the one Apply gives it) would leave it invisible and report it shown.
+        if (changes.contains(EditableField::invisible) && !m_plan.basic.isInvisible() &&
+            m_plan.newName.value_or(m_item.name()).starts_with('.')) {
+            return Error::posix(EINVAL, "an item whose name begins with “.” is always invisible");
+        }
         try {
             write();
         } catch (const ErrorException& e) {

@@ -433,3 +433,59 @@ TEST_F(ApplyTest, RenamingAFolderReadsNoFolderSize) {
     EXPECT_TRUE(store->state().changes.empty());
     EXPECT_EQ(onDisk(environment.path("moved/inner")).accessed, 1000000000);
 }
+
+TEST_F(ApplyTest, AnItemNamedWithALeadingDotIsMadeVisibleOnlyByANewName) {
+    if (!needsXattrs()) {
+        return;
+    }
+    struct Case {
+        const char* what;
+        const char* name;
+        // Set the invisible flag first, so that clearing it is a change on disk.
+        bool flagged;
+        std::optional<std::string> newName;
+        bool applied;
+    };
+    const std::vector<Case> cases = {
+        {"a dot name kept", ".kept", false, std::nullopt, false},
+        {"a flagged dot name kept", ".flagged", true, std::nullopt, false},
+        {"a flagged item given a dot name", "flagged", true, ".dotted", false},
+        {"a dot name given up", ".given-up", true, "shown", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Path item = file(c.name);
+        if (c.flagged) {
+            std::string info(32, '\0');
+            info[8] = '\x40';
+            ASSERT_EQ(
+                ::lsetxattr(item.path().c_str(), "user.com.apple.FinderInfo", info.data(), info.size(), 0),
+                0);
+        }
+        show(item);
+        edit(EditableField::invisible, FieldValue(false));
+        edit(EditableField::modified, FieldValue(Date{1500000000, 0}));
+        if (c.newName) {
+            edit(EditableField::name, FieldValue(*c.newName));
+        }
+        ASSERT_TRUE(store->state().changes.contains(EditableField::invisible));
+        const PendingChanges pending = store->state().changes;
+        const OnDisk before = onDisk(item.path());
+        const std::size_t alertsBefore = services.alerts->shown().size();
+        apply();
+        if (c.applied) {
+            const std::string shown = environment.path(*c.newName);
+            EXPECT_TRUE(store->state().changes.empty());
+            EXPECT_FALSE(FileSystems::default_().basicAttributes(Path(shown))->isInvisible());
+            EXPECT_EQ(onDisk(shown).modified, 1500000000);
+            EXPECT_EQ(services.alerts->shown().size(), alertsBefore);
+        } else {
+            // Reported as done, the item would stay invisible: Apply fails before it writes anything.
+            EXPECT_EQ(store->state().changes, pending);
+            EXPECT_EQ(onDisk(item.path()), before);
+            ASSERT_EQ(services.alerts->shown().size(), alertsBefore + 1);
+            EXPECT_EQ(services.alerts->shown().back().alert.informativeText,
+                      QString::fromUtf8("an item whose name begins with “.” is always invisible"));
+        }
+    }
+}
