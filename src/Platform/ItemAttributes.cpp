@@ -137,7 +137,7 @@ std::expected<void, Error> setItemMode(const std::string& path, mode_t mode) {
         return std::unexpected(Error::posix(errno));
     }
     if (S_ISLNK(st.st_mode)) {
-        return std::unexpected(Error::posix(EOPNOTSUPP));
+        return std::unexpected(Error::posix(EOPNOTSUPP, "a symbolic link has no permissions of its own"));
     }
     if (::chmod(path.c_str(), mode) != 0) {
         return std::unexpected(Error::posix(errno));
@@ -160,7 +160,7 @@ std::expected<void, Error> setItemImmutable(const std::string& path, bool immuta
     }
     // The flags are set through an open descriptor: opening a device or a FIFO could act on it.
     if (!S_ISREG(before.st_mode) && !S_ISDIR(before.st_mode)) {
-        return std::unexpected(Error::posix(EOPNOTSUPP));
+        return std::unexpected(Error::posix(EOPNOTSUPP, "only a file or a folder can be locked"));
     }
     auto item = openItem(path, O_NOFOLLOW | (S_ISDIR(before.st_mode) ? O_DIRECTORY : 0));
     if (!item) {

@@ -489,3 +489,45 @@ TEST_F(ApplyTest, AnItemNamedWithALeadingDotIsMadeVisibleOnlyByANewName) {
         }
     }
 }
+
+TEST_F(ApplyTest, ASymbolicLinkTakesItsOwnDatesAndRefusesWhatOnlyItsTargetCouldTake) {
+    const Path target = file("target");
+    const std::string link = environment.path("link");
+    ASSERT_EQ(::symlink(target.path().c_str(), link.c_str()), 0);
+    const OnDisk targetBefore = onDisk(target.path());
+
+    show(Path(link));
+    edit(EditableField::modified, FieldValue(Date{1500000000, 42}));
+    apply();
+    EXPECT_TRUE(store->state().changes.empty());
+    EXPECT_EQ(onDisk(link).modified, 1500000000);
+    EXPECT_EQ(onDisk(link).modifiedNs, 42);
+
+    // A link has no mode and no flags of its own: the edit is refused and says so, nothing reaches the
+    // target, and the link keeps its date.
+    struct Refused {
+        const char* what;
+        EditableField field;
+        PendingValue value;
+        const char* text;
+    };
+    const std::vector<Refused> cases = {
+        {"everyone's access", EditableField::globalPermissions, FieldValue(FilePermissions(0)),
+         "a symbolic link has no permissions of its own"},
+        {"locked", EditableField::fileLocked, FieldValue(true), "only a file or a folder can be locked"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        show(Path(link));
+        edit(EditableField::modified, FieldValue(Date{1400000000, 0}));
+        edit(c.field, c.value);
+        const PendingChanges pending = store->state().changes;
+        const std::size_t alertsBefore = services.alerts->shown().size();
+        apply();
+        EXPECT_EQ(store->state().changes, pending);
+        EXPECT_EQ(onDisk(link).modified, 1500000000);
+        EXPECT_EQ(onDisk(target.path()), targetBefore);
+        ASSERT_EQ(services.alerts->shown().size(), alertsBefore + 1);
+        EXPECT_EQ(services.alerts->shown().back().alert.informativeText, c.text);
+    }
+}
