@@ -10,6 +10,7 @@
 #include "Utilities/DefaultFileSystem.h"
 #include "Utilities/FileHelpers.h"
 #include "Utilities/FileSystem.h"
+#include "Utilities/FileSystemTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -530,4 +531,36 @@ TEST_F(ApplyTest, ASymbolicLinkTakesItsOwnDatesAndRefusesWhatOnlyItsTargetCouldT
         ASSERT_EQ(services.alerts->shown().size(), alertsBefore + 1);
         EXPECT_EQ(services.alerts->shown().back().alert.informativeText, c.text);
     }
+}
+
+TEST_F(ApplyTest, OnAFileSystemWithoutExtendedAttributesAFinderEditFailsAndPutsTheDatesBack) {
+    const std::string folder = environment.makeFolder("ramfs");
+    FileSystemTestSupport::ScopedMount mount(folder, std::string(), "ramfs");
+    if (!mount.made()) {
+        GTEST_SKIP() << "no file system without extended attributes can be mounted here";
+    }
+    const std::vector<std::pair<EditableField, PendingValue>> cases = {
+        {EditableField::tags, FieldValue(FinderTagSet{FinderTag("Red", Color("#F15B5B", "Red"))})},
+        {EditableField::nameLocked, FieldValue(true)},
+        {EditableField::typeCode, FieldValue("TEXT"s)},
+        {EditableField::hiddenExtension, FieldValue(true)},
+    };
+    for (const auto& [field, value] : cases) {
+        SCOPED_TRACE(caseName(field));
+        const std::string path = folder + "/" + std::string(caseName(field));
+        writeFile(path, "data");
+        const OnDisk before = onDisk(path);
+        show(Path(path));
+        edit(EditableField::modified, FieldValue(Date{1500000000, 0}));
+        edit(field, value);
+        const PendingChanges pending = store->state().changes;
+        const std::size_t alertsBefore = services.alerts->shown().size();
+        apply();
+        EXPECT_EQ(onDisk(path), before);
+        EXPECT_EQ(store->state().changes, pending);
+        ASSERT_EQ(services.alerts->shown().size(), alertsBefore + 1);
+        EXPECT_EQ(services.alerts->shown().back().alert.informativeText.toStdString(),
+                  ::strerror(EOPNOTSUPP));
+    }
+    store.reset();
 }
