@@ -62,10 +62,8 @@ std::string withFlag(std::string bytes, std::uint16_t flag, bool on) {
     return FinderInfo::hasFlag(bytes, flag) == on ? bytes : FinderInfo::withFlag(bytes, flag, on);
 }
 
-// The two places an item's tags are kept, both on the item itself: the Finder's list and the freedesktop
-// text that other file managers read.
-const std::string kUserTagsAttribute = extendedAttributeNameOnDisk("com.apple.metadata:_kMDItemUserTags");
-const std::string kXdgTagsAttribute = "user.xdg.tags";
+const std::string kUserTagsAttribute = extendedAttributeNameOnDisk(kFinderTagListAttribute);
+const std::string kXdgTagsAttribute = extendedAttributeNameOnDisk(kFreedesktopTagsAttribute);
 
 // The Finder's label number of a tag's colour; 0 for a tag without one.
 int labelNumber(const FinderTag& tag) {
@@ -120,6 +118,19 @@ void writeTags(const std::string& path, const FinderTagSet& tags) {
         removeTagAttribute(path, kXdgTagsAttribute);
     } else {
         throwIfFailed(Platform::setXattr(path, kXdgTagsAttribute, xdgText, Platform::Links::noFollow));
+    }
+}
+
+// Puts back the two tag attributes as a snapshot read them, byte for byte: formed again from the tags,
+// they would lose what this system does not read of them (a colour no label has, the order, other keys).
+void restoreTags(const std::string& path, const MutableAppleAttributes& snapshot) {
+    for (const char* name : {kFinderTagListAttribute, kFreedesktopTagsAttribute}) {
+        const std::string onDisk = extendedAttributeNameOnDisk(name);
+        if (const auto bytes = snapshot.extendedAttribute(name)) {
+            throwIfFailed(Platform::setXattr(path, onDisk, *bytes, Platform::Links::noFollow));
+        } else {
+            removeTagAttribute(path, onDisk);
+        }
     }
 }
 
@@ -267,7 +278,13 @@ void DefaultFileSystem::updateFinderAttributes(const Path& path, const AppleAttr
     }
 
     if (const FinderTagSet tags = values.tags(); tags != current.tags()) {
-        writeTags(record.path, tags);
+        // A snapshot written back with its tags untouched (a rollback) restores what it read.
+        if (const auto* snapshot = dynamic_cast<const MutableAppleAttributes*>(&values);
+            snapshot && !snapshot->tagsEdited()) {
+            restoreTags(record.path, *snapshot);
+        } else {
+            writeTags(record.path, tags);
+        }
     }
     if (lock) {
         throwIfFailed(Platform::setItemImmutable(record.path, true));

@@ -11,6 +11,7 @@
 #include "Utilities/FileHelpers.h"
 #include "Utilities/FileSystem.h"
 #include "Utilities/FileSystemTestSupport.h"
+#include "Utilities/PropertyLists.h"
 
 #include <gtest/gtest.h>
 
@@ -563,4 +564,42 @@ TEST_F(ApplyTest, OnAFileSystemWithoutExtendedAttributesAFinderEditFailsAndPutsT
                   ::strerror(EOPNOTSUPP));
     }
     store.reset();
+}
+
+TEST_F(ApplyTest, AFailedApplyPutsTheTagAttributesBackByteForByte) {
+    if (!needsXattrs()) {
+        return;
+    }
+    // Tags as other programs leave them: a freedesktop text alone, not in name order; a Finder list whose
+    // colour no label has, beside a text with a name the list lacks.
+    const auto list = binaryPropertyList(PlistValue{PlistArray{{PlistValue{"Project\n4"s}}}});
+    ASSERT_TRUE(list);
+    struct Case {
+        const char* what;
+        std::optional<std::string> finderList;
+        std::optional<std::string> text;
+    };
+    const std::vector<Case> cases = {
+        {"a freedesktop text alone", std::nullopt, "Work,Home"},
+        {"a Finder list and a text", *list, "Project,Elsewhere"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Path item = file(c.what);
+        for (const auto& [name, value] : {std::pair{"user.com.apple.metadata:_kMDItemUserTags", c.finderList},
+                                          std::pair{"user.xdg.tags", c.text}}) {
+            if (value) {
+                ASSERT_EQ(::lsetxattr(item.path().c_str(), name, value->data(), value->size(), 0), 0);
+            }
+        }
+        const OnDisk before = onDisk(item.path());
+        show(item);
+        edit(EditableField::tags, FieldValue(FinderTagSet{FinderTag("Red", Color("#F15B5B", "Red"))}));
+        edit(EditableField::name, FieldValue("taken"s));
+        writeFile(environment.path("taken"), "keep");
+        apply();
+        EXPECT_EQ(onDisk(item.path()), before);
+        EXPECT_EQ(store->state().changes.size(), 2u);
+        ::unlink(environment.path("taken").c_str());
+    }
 }
