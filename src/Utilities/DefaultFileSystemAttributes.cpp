@@ -52,7 +52,8 @@ void writeFinderBytes(const ItemRecord& record, const std::string& bytes) {
         const auto present =
             Platform::xattrLength(record.path, Platform::kFinderInfoAttribute, Platform::Links::noFollow);
         if (present && *present > 0) {
-            throw ErrorException(Error::posix(E2BIG));
+            throw ErrorException(
+                Error::posix(E2BIG, "the item's Finder information is larger than this system can read"));
         }
     }
     throwIfFailed(Platform::writeFinderInfo(record.path, record.finderInfo, bytes));
@@ -261,7 +262,7 @@ void DefaultFileSystem::updateFinderAttributes(const Path& path, const AppleAttr
     if (creatorChanged || typeChanged) {
         // A folder keeps its window rectangle where a file keeps its codes.
         if (record.isDirectory()) {
-            throw ErrorException(Error::posix(EISDIR));
+            throw ErrorException(Error::posix(EISDIR, "a folder has no type or creator code"));
         }
         if (creatorChanged) {
             bytes = FinderInfo::withCreatorCode(bytes, creator ? fourCharCode(*creator) : 0);

@@ -230,8 +230,9 @@ TEST_F(InfoWindowCommandsTest, AFailedFinderWriteRollsTheWrittenDatesBack) {
 
     EXPECT_EQ(timesOf(path), before);
     EXPECT_EQ(store->state().changes.size(), 2u);
-    EXPECT_EQ(messages(Severity::error), std::vector<std::string>{"failed to apply changes. patah=" + path +
-                                                                  " err=" + Error::posix(EISDIR).logText()});
+    EXPECT_EQ(messages(Severity::error),
+              std::vector<std::string>{"failed to apply changes. patah=" + path +
+                                       " err=a folder has no type or creator code (posix 21)"});
 }
 
 TEST_F(InfoWindowCommandsTest, ATypeCodeIsWrittenAndAnEmptyEditClearsIt) {
