@@ -45,9 +45,17 @@ timespec timespecOf(const Date& date) {
     return timespec{static_cast<time_t>(date.seconds), date.nanoseconds};
 }
 
+// Linux keeps no user attributes on a symbolic link; the kernel's bare EPERM would not say why.
+void refuseLink(const ItemRecord& record) {
+    if (record.isSymbolicLink()) {
+        throw ErrorException(Error::posix(EPERM, "Linux keeps no extended attributes on a symbolic link"));
+    }
+}
+
 // Writes changed Finder information. An attribute the reader could not take in (larger than it reads) is
 // refused rather than replaced, so that none of its bytes are lost.
 void writeFinderBytes(const ItemRecord& record, const std::string& bytes) {
+    refuseLink(record);
     if (!record.finderInfo) {
         const auto present =
             Platform::xattrLength(record.path, Platform::kFinderInfoAttribute, Platform::Links::noFollow);
@@ -279,6 +287,7 @@ void DefaultFileSystem::updateFinderAttributes(const Path& path, const AppleAttr
     }
 
     if (const FinderTagSet tags = values.tags(); tags != current.tags()) {
+        refuseLink(record);
         // A snapshot written back with its tags untouched (a rollback) restores what it read.
         if (const auto* snapshot = dynamic_cast<const MutableAppleAttributes*>(&values);
             snapshot && !snapshot->tagsEdited()) {

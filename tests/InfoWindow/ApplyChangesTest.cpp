@@ -505,8 +505,8 @@ TEST_F(ApplyTest, ASymbolicLinkTakesItsOwnDatesAndRefusesWhatOnlyItsTargetCouldT
     EXPECT_EQ(onDisk(link).modified, 1500000000);
     EXPECT_EQ(onDisk(link).modifiedNs, 42);
 
-    // A link has no mode and no flags of its own: the edit is refused and says so, nothing reaches the
-    // target, and the link keeps its date.
+    // A link has no mode, no flags and no attributes of its own: the edit is refused and says so, nothing
+    // reaches the target, and the link keeps its date.
     struct Refused {
         const char* what;
         EditableField field;
@@ -517,6 +517,12 @@ TEST_F(ApplyTest, ASymbolicLinkTakesItsOwnDatesAndRefusesWhatOnlyItsTargetCouldT
         {"everyone's access", EditableField::globalPermissions, FieldValue(FilePermissions(0)),
          "a symbolic link has no permissions of its own"},
         {"locked", EditableField::fileLocked, FieldValue(true), "only a file or a folder can be locked"},
+        {"name locked", EditableField::nameLocked, FieldValue(true),
+         "Linux keeps no extended attributes on a symbolic link"},
+        {"extension hidden", EditableField::hiddenExtension, FieldValue(true),
+         "Linux keeps no extended attributes on a symbolic link"},
+        {"tags", EditableField::tags, FieldValue(FinderTagSet{FinderTag("Red", Color("#F15B5B", "Red"))}),
+         "Linux keeps no extended attributes on a symbolic link"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
