@@ -78,7 +78,8 @@ std::uint16_t finderFlags(const std::string& path) {
 }
 
 // The system's file system, refusing the writers named in `refused` as the system refuses a change of
-// another user's owner: "basic", "finder", "posix", or "lock" (a Finder write that locks the item).
+// another user's owner: "basic", "finder", "posix", "lock" (a Finder write that locks the item), or "move
+// back" (a move to where an earlier move came from, as when another item took the name meanwhile).
 class RefusingFileSystem final : public FileSystem {
 public:
     std::set<std::string> refused;
@@ -106,6 +107,10 @@ public:
         return real().copy(from, to);
     }
     std::expected<void, Error> move(const Path& from, const Path& to) const override {
+        if (refused.contains("move back") && movedFrom.contains(to.path())) {
+            return std::unexpected(Error::posix(EEXIST));
+        }
+        movedFrom.insert(from.path());
         return real().move(from, to);
     }
     void updateBasicAttributes(const Path& p, const BasicAttributeView& values) const override {
@@ -124,6 +129,7 @@ public:
     std::optional<std::vector<Path>> contentsOf(const Path& p) const override { return real().contentsOf(p); }
 
 private:
+    mutable std::set<std::string> movedFrom;
     static const FileSystem& real() { return FileSystems::default_(); }
     void refuse(const std::string& writer) const {
         if (refused.contains(writer)) {
@@ -608,4 +614,32 @@ TEST_F(ApplyTest, AFailedApplyPutsTheTagAttributesBackByteForByte) {
         EXPECT_EQ(store->state().changes.size(), 2u);
         ::unlink(environment.path("taken").c_str());
     }
+}
+
+TEST_F(ApplyTest, ARenameThatCouldNotBeUndoneIsFollowedAndTheOtherEditsCanBeAppliedAgain) {
+    if (!needsXattrs()) {
+        return;
+    }
+    RefusingFileSystem refusing;
+    refusing.refused = {"lock", "move back"};
+    const Path item = file("before", refusing);
+    show(item);
+    edit(EditableField::name, FieldValue("after"s));
+    edit(EditableField::modified, FieldValue(Date{1500000000, 0}));
+    edit(EditableField::fileLocked, FieldValue(true));
+    apply();
+    // The item kept its new name: the window shows it there, and only the edits not on disk stay.
+    const Path after(refusing, environment.path("after"));
+    EXPECT_EQ(store->state().paths, std::vector<Path>{after});
+    EXPECT_EQ(store->state().changes,
+              (PendingChanges{{EditableField::modified, FieldValue(Date{1500000000, 0})},
+                              {EditableField::fileLocked, FieldValue(true)}}));
+    EXPECT_EQ(services.alerts->shown().size(), 1u);
+
+    // Without the lock, a second Apply writes what is left.
+    store->dispatchEvent<FieldUpdated>(EditableField::fileLocked, FieldValue(false));
+    apply();
+    EXPECT_TRUE(store->state().changes.empty());
+    EXPECT_EQ(onDisk(after.path()).modified, 1500000000);
+    EXPECT_EQ(services.alerts->shown().size(), 1u);
 }
