@@ -92,6 +92,20 @@ std::expected<OpenItem, Error> openItem(const std::string& path, int flags) {
     return item;
 }
 
+// The system's texts for a refused flag change ("Inappropriate ioctl for device") do not say what failed.
+Error flagsError(int code) {
+    switch (code) {
+    case ENOTTY:
+    case EOPNOTSUPP:
+        return Error::posix(code, "this file system cannot lock items");
+    case EPERM:
+    case EACCES:
+        return Error::posix(code, "only an administrator can lock or unlock an item");
+    default:
+        return Error::posix(code);
+    }
+}
+
 } // namespace
 
 std::optional<uid_t> userId(const std::string& name) {
@@ -171,11 +185,11 @@ std::expected<void, Error> setItemImmutable(const std::string& path, bool immuta
     }
     int flags = 0;
     if (::ioctl(item->fd, FS_IOC_GETFLAGS, &flags) != 0) {
-        return std::unexpected(Error::posix(errno));
+        return std::unexpected(flagsError(errno));
     }
     const int wanted = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
     if (wanted != flags && ::ioctl(item->fd, FS_IOC_SETFLAGS, &wanted) != 0) {
-        return std::unexpected(Error::posix(errno));
+        return std::unexpected(flagsError(errno));
     }
     return {};
 }

@@ -1,6 +1,7 @@
 // Runs one file-system action and prints its outcome, so that tests can run it as another user
 // (under setpriv) when they themselves run as root.
-//     vantrel_fs_helper list FOLDER | copy FROM TO | move FROM TO | owner ITEM OWNER GROUP
+//     vantrel_fs_helper list FOLDER | copy FROM TO | move FROM TO | owner ITEM OWNER GROUP | lock ITEM
+#include "Platform/ItemAttributes.h"
 #include "Platform/Log.h"
 #include "Utilities/FileSystem.h"
 #include "Utilities/MutableAttributes.h"
@@ -12,8 +13,10 @@
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s list FOLDER | copy FROM TO | move FROM TO | owner ITEM OWNER GROUP\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s list FOLDER | copy FROM TO | move FROM TO | owner ITEM OWNER GROUP | lock ITEM\n",
+            argv[0]);
         return 2;
     }
     const std::string action = argv[1];
@@ -47,6 +50,12 @@ int main(int argc, char** argv) {
             error = Error::posix(ENOENT);
         }
         std::printf("result=%s\n", error ? std::to_string(error->code).c_str() : "ok");
+    } else if (action == "lock") {
+        // The immutable flag, as the Finder writer sets it; the error's text after its number.
+        const auto locked = Platform::setItemImmutable(argv[2], true);
+        std::printf("result=%s\n",
+                    locked ? "ok"
+                           : (std::to_string(locked.error().code) + " " + locked.error().text).c_str());
     } else {
         return 2;
     }
