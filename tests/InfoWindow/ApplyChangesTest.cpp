@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <set>
+#include <tuple>
 
 using namespace std::string_literals;
 
@@ -546,19 +547,22 @@ TEST_F(ApplyTest, ASymbolicLinkTakesItsOwnDatesAndRefusesWhatOnlyItsTargetCouldT
     }
 }
 
-TEST_F(ApplyTest, OnAFileSystemWithoutExtendedAttributesAFinderEditFailsAndPutsTheDatesBack) {
+TEST_F(ApplyTest, OnAFileSystemWithoutExtendedAttributesOrFlagsAFinderEditFailsAndPutsTheDatesBack) {
     const std::string folder = environment.makeFolder("ramfs");
     FileSystemTestSupport::ScopedMount mount(folder, std::string(), "ramfs");
     if (!mount.made()) {
         GTEST_SKIP() << "no file system without extended attributes can be mounted here";
     }
-    const std::vector<std::pair<EditableField, PendingValue>> cases = {
-        {EditableField::tags, FieldValue(FinderTagSet{FinderTag("Red", Color("#F15B5B", "Red"))})},
-        {EditableField::nameLocked, FieldValue(true)},
-        {EditableField::typeCode, FieldValue("TEXT"s)},
-        {EditableField::hiddenExtension, FieldValue(true)},
+    const std::string noAttributes = ::strerror(EOPNOTSUPP);
+    const std::vector<std::tuple<EditableField, PendingValue, std::string>> cases = {
+        {EditableField::tags, FieldValue(FinderTagSet{FinderTag("Red", Color("#F15B5B", "Red"))}),
+         noAttributes},
+        {EditableField::nameLocked, FieldValue(true), noAttributes},
+        {EditableField::typeCode, FieldValue("TEXT"s), noAttributes},
+        {EditableField::hiddenExtension, FieldValue(true), noAttributes},
+        {EditableField::fileLocked, FieldValue(true), "this file system cannot lock items"},
     };
-    for (const auto& [field, value] : cases) {
+    for (const auto& [field, value, text] : cases) {
         SCOPED_TRACE(caseName(field));
         const std::string path = folder + "/" + std::string(caseName(field));
         writeFile(path, "data");
@@ -572,8 +576,7 @@ TEST_F(ApplyTest, OnAFileSystemWithoutExtendedAttributesAFinderEditFailsAndPutsT
         EXPECT_EQ(onDisk(path), before);
         EXPECT_EQ(store->state().changes, pending);
         ASSERT_EQ(services.alerts->shown().size(), alertsBefore + 1);
-        EXPECT_EQ(services.alerts->shown().back().alert.informativeText.toStdString(),
-                  ::strerror(EOPNOTSUPP));
+        EXPECT_EQ(services.alerts->shown().back().alert.informativeText.toStdString(), text);
     }
     store.reset();
 }
