@@ -18,6 +18,7 @@
 #include "Utilities/FileSystem.h"
 #include "Utilities/MutableAttributes.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 
@@ -148,6 +149,12 @@ public:
         if (changes.contains(EditableField::invisible) && !m_plan.basic.isInvisible() &&
             m_plan.newName.value_or(m_item.name()).starts_with('.')) {
             return Error::posix(EINVAL, "an item whose name begins with “.” is always invisible");
+        }
+        // A locked item takes no change while it stays locked; the kernel's bare EPERM would not say why.
+        if (m_finderBefore.isLocked() && m_plan.locked != false &&
+            std::any_of(changes.begin(), changes.end(),
+                        [](const auto& change) { return change.first != EditableField::fileLocked; })) {
+            return Error::posix(EPERM, "the item is locked: unlock it to change it");
         }
         try {
             write();

@@ -410,6 +410,9 @@ TEST_F(ApplyTest, AnItemIsUnlockedBeforeItsOtherEditsAndLockedAfterThem) {
     EXPECT_EQ(store->state().changes.size(), 1u);
     EXPECT_EQ(onDisk(renamed).modified, 1500000000);
     EXPECT_TRUE(onDisk(renamed).immutable);
+    ASSERT_EQ(services.alerts->shown().size(), 1u);
+    EXPECT_EQ(services.alerts->shown()[0].alert.informativeText,
+              "the item is locked: unlock it to change it");
     edit(EditableField::fileLocked, FieldValue(false));
     edit(EditableField::typeCode, PendingValue());
     apply();
