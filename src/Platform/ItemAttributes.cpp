@@ -162,6 +162,10 @@ std::expected<void, Error> setItemMode(const std::string& path, mode_t mode) {
 std::expected<void, Error> setItemOwner(const std::string& path, std::optional<uid_t> owner,
                                         std::optional<gid_t> group) {
     if (::lchown(path.c_str(), owner.value_or(uid_t(-1)), group.value_or(gid_t(-1))) != 0) {
+        if (errno == EPERM) {
+            return std::unexpected(Error::posix(EPERM, "only an administrator can give an item to another "
+                                                       "owner, or to a group its owner is not in"));
+        }
         return std::unexpected(Error::posix(errno));
     }
     return {};

@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
         } else {
             error = Error::posix(ENOENT);
         }
-        std::printf("result=%s\n", error ? std::to_string(error->code).c_str() : "ok");
+        std::printf("result=%s\n", error ? (std::to_string(error->code) + " " + error->text).c_str() : "ok");
     } else if (action == "lock") {
         // The immutable flag, as the Finder writer sets it; the error's text after its number.
         const auto locked = Platform::setItemImmutable(argv[2], true);

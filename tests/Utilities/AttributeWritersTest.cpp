@@ -446,7 +446,10 @@ TEST_F(AttributeWriters, PermissionsWriterChangesOwnerAndGroup) {
     }
     const QString output = FileSystemTestSupport::runAsOtherUser(
         {"owner", QString::fromStdString(theirs), "root", QString::fromStdString(Platform::groupName(0))});
-    EXPECT_TRUE(output.startsWith("result=" + QString::number(EPERM) + "\n")) << output.toStdString();
+    EXPECT_TRUE(output.startsWith(
+        "result=" + QString::number(EPERM) +
+        " only an administrator can give an item to another owner, or to a group its owner is not in\n"))
+        << output.toStdString();
     EXPECT_NE(statxOf(theirs).stx_uid, 0u);
 }
 
