@@ -154,6 +154,10 @@ std::expected<void, Error> setItemMode(const std::string& path, mode_t mode) {
         return std::unexpected(Error::posix(EOPNOTSUPP, "a symbolic link has no permissions of its own"));
     }
     if (::chmod(path.c_str(), mode) != 0) {
+        if (errno == EPERM) {
+            return std::unexpected(
+                Error::posix(EPERM, "only the item's owner or an administrator can change its permissions"));
+        }
         return std::unexpected(Error::posix(errno));
     }
     return {};

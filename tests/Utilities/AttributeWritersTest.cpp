@@ -451,6 +451,19 @@ TEST_F(AttributeWriters, PermissionsWriterChangesOwnerAndGroup) {
         " only an administrator can give an item to another owner, or to a group its owner is not in\n"))
         << output.toStdString();
     EXPECT_NE(statxOf(theirs).stx_uid, 0u);
+
+    // Nor may another user change its permissions.
+    const std::string mine = env.path("mine");
+    writeFile(mine, "x");
+    ASSERT_EQ(::chmod(mine.c_str(), 0644), 0);
+    if (::geteuid() == 0) {
+        const QString refused = FileSystemTestSupport::runAsOtherUser({"mode", QString::fromStdString(mine)});
+        EXPECT_TRUE(
+            refused.startsWith("result=" + QString::number(EPERM) +
+                               " only the item's owner or an administrator can change its permissions\n"))
+            << refused.toStdString();
+        EXPECT_EQ(statxOf(mine).stx_mode & 07777, 0644);
+    }
 }
 
 TEST_F(AttributeWriters, ARefusedLockSaysWhyInWords) {
