@@ -38,6 +38,22 @@ void throwIfFailed(const std::expected<void, Error>& done) {
     }
 }
 
+// The kernel moves a time the file system cannot hold to the nearest one it can (ext4 keeps 1901 to 2446,
+// older XFS 1901 to 2038) and reports success. A time moved further than any file system's resolution
+// (a FAT access date keeps only the day) was not written: the caller is told, and puts the times back.
+void refuseMovedTimes(const Path& path, const BasicAttributeView& wanted) {
+    constexpr std::int64_t kCoarsestResolution = 2 * 86400;
+    const ItemRecord written = readRecordOrThrow(path);
+    const auto moved = [](const statx_timestamp& stored, const Date& date) {
+        const std::int64_t difference = std::int64_t(stored.tv_sec) - date.seconds;
+        return difference > kCoarsestResolution || difference < -kCoarsestResolution;
+    };
+    if (moved(written.status.stx_mtime, wanted.lastModifiedDate()) ||
+        moved(written.status.stx_atime, wanted.lastAccessedDate())) {
+        throw ErrorException(Error::posix(ERANGE, "the file system cannot hold that date"));
+    }
+}
+
 timespec timespecOf(const Date& date) {
     if (date.nanoseconds < 0 || date.nanoseconds >= 1'000'000'000) {
         throw ErrorException(Error::posix(EINVAL));
@@ -192,6 +208,7 @@ void DefaultFileSystem::updateBasicAttributes(const Path& path, const BasicAttri
     }
     throwIfFailed(Platform::setItemTimes(record.path, timespecOf(snapshot->lastAccessedDate()),
                                          timespecOf(snapshot->lastModifiedDate())));
+    refuseMovedTimes(path, *snapshot);
 
     // The flag only changes when the item's visibility does: a name beginning with "." is hidden without it.
     std::string bytes(record.finderBytes());

@@ -649,3 +649,32 @@ TEST_F(ApplyTest, ARenameThatCouldNotBeUndoneIsFollowedAndTheOtherEditsCanBeAppl
     EXPECT_EQ(onDisk(after.path()).modified, 1500000000);
     EXPECT_EQ(services.alerts->shown().size(), 1u);
 }
+
+TEST_F(ApplyTest, ADateTheFileSystemCannotHoldFailsApplyInsteadOfBeingMoved) {
+    // 3000-01-01: ext4 keeps dates up to 2446 and older XFS up to 2038, and the kernel stores the nearest.
+    const Date farAhead{32503680000, 0};
+    const std::string probe = environment.path("probe");
+    writeFile(probe, "");
+    const timespec times[2] = {{farAhead.seconds, 0}, {farAhead.seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, probe.c_str(), times, 0), 0);
+    if (onDisk(probe).modified == farAhead.seconds) {
+        GTEST_SKIP() << "the temporary folder's file system holds the year 3000";
+    }
+    const Path item = file("dated");
+    const OnDisk before = onDisk(item.path());
+    show(item);
+    edit(EditableField::modified, FieldValue(farAhead));
+    const PendingChanges pending = store->state().changes;
+    apply();
+    EXPECT_EQ(onDisk(item.path()), before);
+    EXPECT_EQ(store->state().changes, pending);
+    ASSERT_EQ(services.alerts->shown().size(), 1u);
+    EXPECT_EQ(services.alerts->shown()[0].alert.informativeText, "the file system cannot hold that date");
+
+    // A date it holds, to the nanosecond, is written.
+    edit(EditableField::modified, FieldValue(Date{2000000000, 999999999}));
+    apply();
+    EXPECT_TRUE(store->state().changes.empty());
+    EXPECT_EQ(onDisk(item.path()).modified, 2000000000);
+    EXPECT_EQ(onDisk(item.path()).modifiedNs, 999999999);
+}
