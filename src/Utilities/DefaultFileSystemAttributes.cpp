@@ -39,17 +39,18 @@ void throwIfFailed(const std::expected<void, Error>& done) {
 }
 
 // The kernel moves a time the file system cannot hold to the nearest one it can (ext4 keeps 1901 to 2446,
-// older XFS 1901 to 2038) and reports success. A time moved further than any file system's resolution
-// (a FAT access date keeps only the day) was not written: the caller is told, and puts the times back.
-void refuseMovedTimes(const Path& path, const BasicAttributeView& wanted) {
+// older XFS 1901 to 2038) and reports success. A changed time moved further than any file system's
+// resolution (a FAT access date keeps only the day) was not written: the caller is told, and puts the
+// times back. A time left as it was is not looked at: some file systems keep no access time of their own.
+void refuseMovedTimes(const Path& path, const BasicAttributeView& before, const BasicAttributeView& wanted) {
     constexpr std::int64_t kCoarsestResolution = 2 * 86400;
     const ItemRecord written = readRecordOrThrow(path);
-    const auto moved = [](const statx_timestamp& stored, const Date& date) {
+    const auto moved = [](const statx_timestamp& stored, const Date& was, const Date& date) {
         const std::int64_t difference = std::int64_t(stored.tv_sec) - date.seconds;
-        return difference > kCoarsestResolution || difference < -kCoarsestResolution;
+        return date != was && (difference > kCoarsestResolution || difference < -kCoarsestResolution);
     };
-    if (moved(written.status.stx_mtime, wanted.lastModifiedDate()) ||
-        moved(written.status.stx_atime, wanted.lastAccessedDate())) {
+    if (moved(written.status.stx_mtime, before.lastModifiedDate(), wanted.lastModifiedDate()) ||
+        moved(written.status.stx_atime, before.lastAccessedDate(), wanted.lastAccessedDate())) {
         throw ErrorException(Error::posix(ERANGE, "the file system cannot hold that date"));
     }
 }
@@ -208,7 +209,7 @@ void DefaultFileSystem::updateBasicAttributes(const Path& path, const BasicAttri
     }
     throwIfFailed(Platform::setItemTimes(record.path, timespecOf(snapshot->lastAccessedDate()),
                                          timespecOf(snapshot->lastModifiedDate())));
-    refuseMovedTimes(path, *snapshot);
+    refuseMovedTimes(path, current, *snapshot);
 
     // The flag only changes when the item's visibility does: a name beginning with "." is hidden without it.
     std::string bytes(record.finderBytes());
