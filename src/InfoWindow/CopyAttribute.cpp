@@ -8,6 +8,7 @@
 #include "Platform/Threads.h"
 #include "Utilities/AttributeViews.h"
 #include "Utilities/FileHelpers.h"
+#include "Utilities/FileSizeCache.h"
 #include "Utilities/FileSystem.h"
 #include "Utilities/HfsResourceFork.h"
 
@@ -31,6 +32,32 @@ std::optional<QString> hfsForm(const Path& item) {
         parts.append(component);
     }
     return parts.join(u':');
+}
+
+std::optional<QString> sizeText(const FileSize& size) {
+    FileSizeFormatter formatter;
+    formatter.setActualBytesOnly(true);
+    return formatter.string(QVariant::fromValue(size));
+}
+
+// A folder's size is summed over its tree: it comes from the shared cache, or from the one walk of it under
+// way (the panel's, usually), and is copied when that walk ends, never by a walk of its own on this thread.
+// Main thread only.
+void copyFolderSize(const Path& folder) {
+    if (const auto known = FolderSizes::known(folder, false)) {
+        if (const auto text = sizeText(known->size)) {
+            Pasteboard::setString(*text);
+        }
+        return;
+    }
+    // The request holds the answer and the answer the request, until the answer lets go of both.
+    auto held = std::make_shared<FolderSizes::Request>();
+    *held = FolderSizes::measure(folder, false, [held](const ItemMeasure& measured) {
+        if (const auto text = sizeText(measured.size)) {
+            Pasteboard::setString(*text);
+        }
+        held->reset();
+    });
 }
 
 std::optional<QString> versionText(const Path& item) {
@@ -62,9 +89,7 @@ std::optional<QString> attributeText(CopyableAttribute attribute, const Path& it
         if (!basic) {
             return std::nullopt;
         }
-        FileSizeFormatter formatter;
-        formatter.setActualBytesOnly(true);
-        return formatter.string(QVariant::fromValue(basic->totalSize()));
+        return sizeText(basic->totalSize());
     }
     case CopyableAttribute::forkSizes:
         return std::nullopt;
@@ -113,6 +138,13 @@ void CopyAttribute::run(const StoreState& state, AnyStore&) const {
     const auto shown = info ? info->shownItem() : std::nullopt;
     if (!shown) {
         return;
+    }
+    if (attribute == CopyableAttribute::sizeInfo) {
+        const auto basic = shown->fileSystem().basicAttributes(*shown);
+        if (basic && basic->isDirectory()) {
+            Threads::onMain([folder = *shown] { copyFolderSize(folder); });
+            return;
+        }
     }
     const auto copied = attributeText(attribute, *shown);
     if (!copied) {

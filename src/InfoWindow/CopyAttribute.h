@@ -35,7 +35,8 @@ std::optional<CopyableAttribute> copyableAttribute(int rawValue);
 std::optional<QString> attributeText(CopyableAttribute attribute, const Path& item);
 
 // Puts the attribute's text of the shown item on the pasteboard; without a text the pasteboard keeps
-// what it holds.
+// what it holds. A folder's size goes there once the shared size cache knows it (FolderSizes), with no
+// walk of its own.
 struct CopyAttribute : StoreCommand {
     CopyableAttribute attribute;
     explicit CopyAttribute(CopyableAttribute copied) : attribute(copied) {}

@@ -18,6 +18,7 @@
 #include "Utilities/FileSystem.h"
 #include "Utilities/MutableAttributes.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 
@@ -143,6 +144,18 @@ public:
                 return refused;
             }
         }
+        // A name beginning with "." hides an item whatever its flag says: clearing the flag under such a
+        // name (the one it has, or the one Apply gives it) would leave it invisible and report it shown.
+        if (changes.contains(EditableField::invisible) && !m_plan.basic.isInvisible() &&
+            m_plan.newName.value_or(m_item.name()).starts_with('.')) {
+            return Error::posix(EINVAL, "an item whose name begins with “.” is always invisible");
+        }
+        // A locked item takes no change while it stays locked; the kernel's bare EPERM would not say why.
+        if (m_finderBefore.isLocked() && m_plan.locked != false &&
+            std::any_of(changes.begin(), changes.end(),
+                        [](const auto& change) { return change.first != EditableField::fileLocked; })) {
+            return Error::posix(EPERM, "the item is locked: unlock it to change it");
+        }
         try {
             write();
         } catch (const ErrorException& e) {
@@ -265,12 +278,13 @@ private:
     bool m_posixBegun = false;
 };
 
-// Tells the person, over the info window, which item kept its edits and why.
-void alertFailure(const QPointer<QWidget>& window, const Path& item, const Error& error) {
-    Threads::onMain([window, name = item.displayName(), text = QString::fromStdString(error.text)] {
+// Tells the person, over the info window, what did not happen to which item (`message` names it with %1)
+// and why.
+void alertFailure(const QPointer<QWidget>& window, const QString& message, const Path& item,
+                  const Error& error) {
+    Threads::onMain([window, message, name = item.displayName(), text = QString::fromStdString(error.text)] {
         Alert alert;
-        alert.message =
-            Localizable::lookup(QStringLiteral("The changes to “%1” could not be applied.")).arg(name);
+        alert.message = Localizable::lookup(message).arg(name);
         alert.informativeText = text;
         alert.window = window;
         Alerts::shared()->show(alert, {});
@@ -306,15 +320,19 @@ void dispatchSheetClosed(const std::shared_ptr<WindowController>& sheet) {
     }
 }
 
-// Renames the shown item of `kept` with the rule and reports the move, empty when nothing moved.
+// Renames the shown item of `kept` with the rule and reports the move, empty when nothing moved. A rename
+// that fails is told in an alert over the window; a rule that leaves the name as it is only logs.
 void renameShownItem(const InfoWindowState& kept, const RenamingStrategy& strategy,
                      const std::weak_ptr<AnyStore>& weak) {
     std::map<Path, Path> moved;
     const auto item = kept.shownItem();
     const auto parent = item ? item->parent() : std::nullopt;
     if (item && parent) {
-        auto fail = [&](const Error& error) {
+        auto fail = [&](const Error& error, bool asked = true) {
             logError("failed to rename item: {}. error={}", *item, error);
+            if (asked) {
+                alertFailure(kept.window, QStringLiteral("“%1” could not be renamed."), *item, error);
+            }
         };
         const auto newName = strategy.apply(item->name());
         if (!newName) {
@@ -324,7 +342,7 @@ void renameShownItem(const InfoWindowState& kept, const RenamingStrategy& strate
         } else {
             const Path destination = renamed(*parent, *newName);
             if (const auto result = item->fileSystem().move(*item, destination); !result) {
-                fail(result.error());
+                fail(result.error(), *newName != item->name());
             } else {
                 moved.emplace(*item, destination);
             }
@@ -363,7 +381,7 @@ bool AcceptChanges::apply(const StoreState& state, AnyStore& store) {
         store.dispatchEvent<ItemsMoved>(std::map<Path, Path>{{*item, *destination}});
     }
     store.dispatchEvent<ChangesFailed>(*failure);
-    alertFailure(s->window, *item, *failure);
+    alertFailure(s->window, QStringLiteral("The changes to “%1” could not be applied."), *item, *failure);
     return false;
 }
 

@@ -196,6 +196,12 @@ InfoWindowState InfoWindowState::handle(const StoreEvent& event, Effects&) const
                 path = *moved;
             }
         }
+        // A new name the item now has is no edit any more (a rename a failed Apply could not undo): kept,
+        // it would make every later Apply try the same rename again and fail.
+        if (const auto name = next.changes.find(EditableField::name);
+            name != next.changes.end() && next.isField(EditableField::name, name->second)) {
+            next.changes.erase(name);
+        }
     }
     return next;
 }

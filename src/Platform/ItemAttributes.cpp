@@ -92,6 +92,20 @@ std::expected<OpenItem, Error> openItem(const std::string& path, int flags) {
     return item;
 }
 
+// The system's texts for a refused flag change ("Inappropriate ioctl for device") do not say what failed.
+Error flagsError(int code) {
+    switch (code) {
+    case ENOTTY:
+    case EOPNOTSUPP:
+        return Error::posix(code, "this file system cannot lock items");
+    case EPERM:
+    case EACCES:
+        return Error::posix(code, "only an administrator can lock or unlock an item");
+    default:
+        return Error::posix(code);
+    }
+}
+
 } // namespace
 
 std::optional<uid_t> userId(const std::string& name) {
@@ -137,9 +151,13 @@ std::expected<void, Error> setItemMode(const std::string& path, mode_t mode) {
         return std::unexpected(Error::posix(errno));
     }
     if (S_ISLNK(st.st_mode)) {
-        return std::unexpected(Error::posix(EOPNOTSUPP));
+        return std::unexpected(Error::posix(EOPNOTSUPP, "a symbolic link has no permissions of its own"));
     }
     if (::chmod(path.c_str(), mode) != 0) {
+        if (errno == EPERM) {
+            return std::unexpected(
+                Error::posix(EPERM, "only the item's owner or an administrator can change its permissions"));
+        }
         return std::unexpected(Error::posix(errno));
     }
     return {};
@@ -148,6 +166,10 @@ std::expected<void, Error> setItemMode(const std::string& path, mode_t mode) {
 std::expected<void, Error> setItemOwner(const std::string& path, std::optional<uid_t> owner,
                                         std::optional<gid_t> group) {
     if (::lchown(path.c_str(), owner.value_or(uid_t(-1)), group.value_or(gid_t(-1))) != 0) {
+        if (errno == EPERM) {
+            return std::unexpected(Error::posix(EPERM, "only an administrator can give an item to another "
+                                                       "owner, or to a group its owner is not in"));
+        }
         return std::unexpected(Error::posix(errno));
     }
     return {};
@@ -160,7 +182,7 @@ std::expected<void, Error> setItemImmutable(const std::string& path, bool immuta
     }
     // The flags are set through an open descriptor: opening a device or a FIFO could act on it.
     if (!S_ISREG(before.st_mode) && !S_ISDIR(before.st_mode)) {
-        return std::unexpected(Error::posix(EOPNOTSUPP));
+        return std::unexpected(Error::posix(EOPNOTSUPP, "only a file or a folder can be locked"));
     }
     auto item = openItem(path, O_NOFOLLOW | (S_ISDIR(before.st_mode) ? O_DIRECTORY : 0));
     if (!item) {
@@ -171,11 +193,11 @@ std::expected<void, Error> setItemImmutable(const std::string& path, bool immuta
     }
     int flags = 0;
     if (::ioctl(item->fd, FS_IOC_GETFLAGS, &flags) != 0) {
-        return std::unexpected(Error::posix(errno));
+        return std::unexpected(flagsError(errno));
     }
     const int wanted = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
     if (wanted != flags && ::ioctl(item->fd, FS_IOC_SETFLAGS, &wanted) != 0) {
-        return std::unexpected(Error::posix(errno));
+        return std::unexpected(flagsError(errno));
     }
     return {};
 }

@@ -94,6 +94,11 @@ public:
     virtual FilePermissions permissions() const = 0;
 };
 
+// The two extended attributes an item's tags are kept in, as extendedAttribute() names them: the Finder's
+// list and the freedesktop text that other file managers read.
+inline constexpr const char* kFinderTagListAttribute = "com.apple.metadata:_kMDItemUserTags";
+inline constexpr const char* kFreedesktopTagsAttribute = "user.xdg.tags";
+
 class AppleAttributeView : public virtual FileAttributeView {
 public:
     // Read from disk at every access, like every property below marked so.

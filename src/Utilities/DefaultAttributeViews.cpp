@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr const char* kUserTagsAttribute = "com.apple.metadata:_kMDItemUserTags";
-constexpr const char* kXdgTagsAttribute = "user.xdg.tags";
 constexpr const char* kUnrecognizedKind = "Unrecognized File Type";
 
 Date dateOf(const statx_timestamp& t) {
@@ -93,13 +91,13 @@ std::expected<ItemRecord, Error> ItemRecord::read(const Path& path) {
 
 std::vector<std::string> itemTagNames(const std::string& pathBytes) {
     std::vector<std::string> names;
-    if (auto list = Platform::getXattr(pathBytes, extendedAttributeNameOnDisk(kUserTagsAttribute),
+    if (auto list = Platform::getXattr(pathBytes, extendedAttributeNameOnDisk(kFinderTagListAttribute),
                                        Platform::Links::noFollow)) {
         if (auto value = parsePropertyList(*list)) {
             names = userTagNames(*value);
         }
     }
-    if (auto text = Platform::getXattr(pathBytes, kXdgTagsAttribute, Platform::Links::noFollow)) {
+    if (auto text = Platform::getXattr(pathBytes, kFreedesktopTagsAttribute, Platform::Links::noFollow)) {
         for (std::string& name : xdgTagNames(*text)) {
             if (std::find(names.begin(), names.end(), name) == names.end()) {
                 names.push_back(std::move(name));

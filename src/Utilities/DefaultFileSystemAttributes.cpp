@@ -38,6 +38,23 @@ void throwIfFailed(const std::expected<void, Error>& done) {
     }
 }
 
+// The kernel moves a time the file system cannot hold to the nearest one it can (ext4 keeps 1901 to 2446,
+// older XFS 1901 to 2038) and reports success. A changed time moved further than any file system's
+// resolution (a FAT access date keeps only the day) was not written: the caller is told, and puts the
+// times back. A time left as it was is not looked at: some file systems keep no access time of their own.
+void refuseMovedTimes(const Path& path, const BasicAttributeView& before, const BasicAttributeView& wanted) {
+    constexpr std::int64_t kCoarsestResolution = 2 * 86400;
+    const ItemRecord written = readRecordOrThrow(path);
+    const auto moved = [](const statx_timestamp& stored, const Date& was, const Date& date) {
+        const std::int64_t difference = std::int64_t(stored.tv_sec) - date.seconds;
+        return date != was && (difference > kCoarsestResolution || difference < -kCoarsestResolution);
+    };
+    if (moved(written.status.stx_mtime, before.lastModifiedDate(), wanted.lastModifiedDate()) ||
+        moved(written.status.stx_atime, before.lastAccessedDate(), wanted.lastAccessedDate())) {
+        throw ErrorException(Error::posix(ERANGE, "the file system cannot hold that date"));
+    }
+}
+
 timespec timespecOf(const Date& date) {
     if (date.nanoseconds < 0 || date.nanoseconds >= 1'000'000'000) {
         throw ErrorException(Error::posix(EINVAL));
@@ -45,14 +62,23 @@ timespec timespecOf(const Date& date) {
     return timespec{static_cast<time_t>(date.seconds), date.nanoseconds};
 }
 
+// Linux keeps no user attributes on a symbolic link; the kernel's bare EPERM would not say why.
+void refuseLink(const ItemRecord& record) {
+    if (record.isSymbolicLink()) {
+        throw ErrorException(Error::posix(EPERM, "Linux keeps no extended attributes on a symbolic link"));
+    }
+}
+
 // Writes changed Finder information. An attribute the reader could not take in (larger than it reads) is
 // refused rather than replaced, so that none of its bytes are lost.
 void writeFinderBytes(const ItemRecord& record, const std::string& bytes) {
+    refuseLink(record);
     if (!record.finderInfo) {
         const auto present =
             Platform::xattrLength(record.path, Platform::kFinderInfoAttribute, Platform::Links::noFollow);
         if (present && *present > 0) {
-            throw ErrorException(Error::posix(E2BIG));
+            throw ErrorException(
+                Error::posix(E2BIG, "the item's Finder information is larger than this system can read"));
         }
     }
     throwIfFailed(Platform::writeFinderInfo(record.path, record.finderInfo, bytes));
@@ -62,10 +88,8 @@ std::string withFlag(std::string bytes, std::uint16_t flag, bool on) {
     return FinderInfo::hasFlag(bytes, flag) == on ? bytes : FinderInfo::withFlag(bytes, flag, on);
 }
 
-// The two places an item's tags are kept, both on the item itself: the Finder's list and the freedesktop
-// text that other file managers read.
-const std::string kUserTagsAttribute = extendedAttributeNameOnDisk("com.apple.metadata:_kMDItemUserTags");
-const std::string kXdgTagsAttribute = "user.xdg.tags";
+const std::string kUserTagsAttribute = extendedAttributeNameOnDisk(kFinderTagListAttribute);
+const std::string kXdgTagsAttribute = extendedAttributeNameOnDisk(kFreedesktopTagsAttribute);
 
 // The Finder's label number of a tag's colour; 0 for a tag without one.
 int labelNumber(const FinderTag& tag) {
@@ -123,6 +147,19 @@ void writeTags(const std::string& path, const FinderTagSet& tags) {
     }
 }
 
+// Puts back the two tag attributes as a snapshot read them, byte for byte: formed again from the tags,
+// they would lose what this system does not read of them (a colour no label has, the order, other keys).
+void restoreTags(const std::string& path, const MutableAppleAttributes& snapshot) {
+    for (const char* name : {kFinderTagListAttribute, kFreedesktopTagsAttribute}) {
+        const std::string onDisk = extendedAttributeNameOnDisk(name);
+        if (const auto bytes = snapshot.extendedAttribute(name)) {
+            throwIfFailed(Platform::setXattr(path, onDisk, *bytes, Platform::Links::noFollow));
+        } else {
+            removeTagAttribute(path, onDisk);
+        }
+    }
+}
+
 } // namespace
 
 std::shared_ptr<const BasicAttributeView> DefaultFileSystem::basicAttributes(const Path& path) const {
@@ -172,6 +209,7 @@ void DefaultFileSystem::updateBasicAttributes(const Path& path, const BasicAttri
     }
     throwIfFailed(Platform::setItemTimes(record.path, timespecOf(snapshot->lastAccessedDate()),
                                          timespecOf(snapshot->lastModifiedDate())));
+    refuseMovedTimes(path, current, *snapshot);
 
     // The flag only changes when the item's visibility does: a name beginning with "." is hidden without it.
     std::string bytes(record.finderBytes());
@@ -250,7 +288,7 @@ void DefaultFileSystem::updateFinderAttributes(const Path& path, const AppleAttr
     if (creatorChanged || typeChanged) {
         // A folder keeps its window rectangle where a file keeps its codes.
         if (record.isDirectory()) {
-            throw ErrorException(Error::posix(EISDIR));
+            throw ErrorException(Error::posix(EISDIR, "a folder has no type or creator code"));
         }
         if (creatorChanged) {
             bytes = FinderInfo::withCreatorCode(bytes, creator ? fourCharCode(*creator) : 0);
@@ -267,7 +305,14 @@ void DefaultFileSystem::updateFinderAttributes(const Path& path, const AppleAttr
     }
 
     if (const FinderTagSet tags = values.tags(); tags != current.tags()) {
-        writeTags(record.path, tags);
+        refuseLink(record);
+        // A snapshot written back with its tags untouched (a rollback) restores what it read.
+        if (const auto* snapshot = dynamic_cast<const MutableAppleAttributes*>(&values);
+            snapshot && !snapshot->tagsEdited()) {
+            restoreTags(record.path, *snapshot);
+        } else {
+            writeTags(record.path, tags);
+        }
     }
     if (lock) {
         throwIfFailed(Platform::setItemImmutable(record.path, true));

@@ -15,7 +15,18 @@ MutableAppleAttributes::MutableAppleAttributes(const AppleAttributeView& view, S
       m_kind(view.kind()), m_isLocked(view.isLocked()), m_isNameLocked(view.isNameLocked()),
       m_isAlias(view.isAlias()), m_isPackage(view.isPackage()), m_lastBackupDate(view.lastBackupDate()),
       m_dataSize(sizes == SnapshotSizes::copied ? view.dataSize() : FileSize::Unknown),
-      m_resourceSize(view.resourceSize()) {}
+      m_resourceSize(view.resourceSize()), m_tagList(view.extendedAttribute(kFinderTagListAttribute)),
+      m_tagText(view.extendedAttribute(kFreedesktopTagsAttribute)) {}
+
+std::optional<std::string> MutableAppleAttributes::extendedAttribute(std::string_view name) const {
+    if (name == kFinderTagListAttribute) {
+        return m_tagList;
+    }
+    if (name == kFreedesktopTagsAttribute) {
+        return m_tagText;
+    }
+    return std::nullopt;
+}
 
 MutablePosixFileAttributes::MutablePosixFileAttributes(const PosixFileAttributeView& view)
     : m_owner(view.owner()), m_group(view.group()), m_permissions(view.permissions()) {}

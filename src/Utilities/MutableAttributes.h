@@ -76,16 +76,23 @@ public:
     std::optional<Date> lastBackupDate() const override { return m_lastBackupDate; }
     FileSize dataSize() const override { return m_dataSize; }
     std::optional<FileSize> resourceSize() const override { return m_resourceSize; }
-    // A snapshot holds no extended attributes.
-    bool hasExtendedAttribute(std::string_view) const override { return false; }
-    std::optional<std::string> extendedAttribute(std::string_view) const override { return std::nullopt; }
+    // A snapshot holds no extended attributes but the two its tags were read from, as they were then.
+    bool hasExtendedAttribute(std::string_view name) const override {
+        return extendedAttribute(name).has_value();
+    }
+    std::optional<std::string> extendedAttribute(std::string_view name) const override;
+    // Whether setTags() replaced the tags the snapshot was made with.
+    bool tagsEdited() const { return m_tagsEdited; }
 
     void setComments(std::optional<std::string> value) { change(m_comments, std::move(value)); }
     void setIsStationary(bool value) { change(m_isStationary, std::move(value)); }
     void setIcon(IconName value) { change(m_icon, std::move(value)); }
     void setCreatorCode(std::optional<std::string> value) { change(m_creatorCode, std::move(value)); }
     void setTypeCode(std::optional<std::string> value) { change(m_typeCode, std::move(value)); }
-    void setTags(FinderTagSet value) { change(m_tags, std::move(value)); }
+    void setTags(FinderTagSet value) {
+        change(m_tags, std::move(value));
+        m_tagsEdited = true;
+    }
     void setKind(std::optional<std::string> value) { change(m_kind, std::move(value)); }
     void setIsLocked(bool value) { change(m_isLocked, std::move(value)); }
     void setIsNameLocked(bool value) { change(m_isNameLocked, std::move(value)); }
@@ -111,6 +118,9 @@ private:
     std::optional<Date> m_lastBackupDate;
     FileSize m_dataSize;
     std::optional<FileSize> m_resourceSize;
+    std::optional<std::string> m_tagList;
+    std::optional<std::string> m_tagText;
+    bool m_tagsEdited = false;
     bool m_hasChanges = false;
 };
 

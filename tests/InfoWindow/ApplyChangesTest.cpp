@@ -10,6 +10,8 @@
 #include "Utilities/DefaultFileSystem.h"
 #include "Utilities/FileHelpers.h"
 #include "Utilities/FileSystem.h"
+#include "Utilities/FileSystemTestSupport.h"
+#include "Utilities/PropertyLists.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,7 @@
 
 #include <functional>
 #include <set>
+#include <tuple>
 
 using namespace std::string_literals;
 
@@ -76,7 +79,8 @@ std::uint16_t finderFlags(const std::string& path) {
 }
 
 // The system's file system, refusing the writers named in `refused` as the system refuses a change of
-// another user's owner: "basic", "finder", "posix", or "lock" (a Finder write that locks the item).
+// another user's owner: "basic", "finder", "posix", "lock" (a Finder write that locks the item), or "move
+// back" (a move to where an earlier move came from, as when another item took the name meanwhile).
 class RefusingFileSystem final : public FileSystem {
 public:
     std::set<std::string> refused;
@@ -104,6 +108,10 @@ public:
         return real().copy(from, to);
     }
     std::expected<void, Error> move(const Path& from, const Path& to) const override {
+        if (refused.contains("move back") && movedFrom.contains(to.path())) {
+            return std::unexpected(Error::posix(EEXIST));
+        }
+        movedFrom.insert(from.path());
         return real().move(from, to);
     }
     void updateBasicAttributes(const Path& p, const BasicAttributeView& values) const override {
@@ -122,6 +130,7 @@ public:
     std::optional<std::vector<Path>> contentsOf(const Path& p) const override { return real().contentsOf(p); }
 
 private:
+    mutable std::set<std::string> movedFrom;
     static const FileSystem& real() { return FileSystems::default_(); }
     void refuse(const std::string& writer) const {
         if (refused.contains(writer)) {
@@ -401,6 +410,9 @@ TEST_F(ApplyTest, AnItemIsUnlockedBeforeItsOtherEditsAndLockedAfterThem) {
     EXPECT_EQ(store->state().changes.size(), 1u);
     EXPECT_EQ(onDisk(renamed).modified, 1500000000);
     EXPECT_TRUE(onDisk(renamed).immutable);
+    ASSERT_EQ(services.alerts->shown().size(), 1u);
+    EXPECT_EQ(services.alerts->shown()[0].alert.informativeText,
+              "the item is locked: unlock it to change it");
     edit(EditableField::fileLocked, FieldValue(false));
     edit(EditableField::typeCode, PendingValue());
     apply();
@@ -432,4 +444,237 @@ TEST_F(ApplyTest, RenamingAFolderReadsNoFolderSize) {
     apply();
     EXPECT_TRUE(store->state().changes.empty());
     EXPECT_EQ(onDisk(environment.path("moved/inner")).accessed, 1000000000);
+}
+
+TEST_F(ApplyTest, AnItemNamedWithALeadingDotIsMadeVisibleOnlyByANewName) {
+    if (!needsXattrs()) {
+        return;
+    }
+    struct Case {
+        const char* what;
+        const char* name;
+        // Set the invisible flag first, so that clearing it is a change on disk.
+        bool flagged;
+        std::optional<std::string> newName;
+        bool applied;
+    };
+    const std::vector<Case> cases = {
+        {"a dot name kept", ".kept", false, std::nullopt, false},
+        {"a flagged dot name kept", ".flagged", true, std::nullopt, false},
+        {"a flagged item given a dot name", "flagged", true, ".dotted", false},
+        {"a dot name given up", ".given-up", true, "shown", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Path item = file(c.name);
+        if (c.flagged) {
+            std::string info(32, '\0');
+            info[8] = '\x40';
+            ASSERT_EQ(
+                ::lsetxattr(item.path().c_str(), "user.com.apple.FinderInfo", info.data(), info.size(), 0),
+                0);
+        }
+        show(item);
+        edit(EditableField::invisible, FieldValue(false));
+        edit(EditableField::modified, FieldValue(Date{1500000000, 0}));
+        if (c.newName) {
+            edit(EditableField::name, FieldValue(*c.newName));
+        }
+        ASSERT_TRUE(store->state().changes.contains(EditableField::invisible));
+        const PendingChanges pending = store->state().changes;
+        const OnDisk before = onDisk(item.path());
+        const std::size_t alertsBefore = services.alerts->shown().size();
+        apply();
+        if (c.applied) {
+            const std::string shown = environment.path(*c.newName);
+            EXPECT_TRUE(store->state().changes.empty());
+            EXPECT_FALSE(FileSystems::default_().basicAttributes(Path(shown))->isInvisible());
+            EXPECT_EQ(onDisk(shown).modified, 1500000000);
+            EXPECT_EQ(services.alerts->shown().size(), alertsBefore);
+        } else {
+            // Reported as done, the item would stay invisible: Apply fails before it writes anything.
+            EXPECT_EQ(store->state().changes, pending);
+            EXPECT_EQ(onDisk(item.path()), before);
+            ASSERT_EQ(services.alerts->shown().size(), alertsBefore + 1);
+            EXPECT_EQ(services.alerts->shown().back().alert.informativeText,
+                      QString::fromUtf8("an item whose name begins with “.” is always invisible"));
+        }
+    }
+}
+
+TEST_F(ApplyTest, ASymbolicLinkTakesItsOwnDatesAndRefusesWhatOnlyItsTargetCouldTake) {
+    const Path target = file("target");
+    const std::string link = environment.path("link");
+    ASSERT_EQ(::symlink(target.path().c_str(), link.c_str()), 0);
+    const OnDisk targetBefore = onDisk(target.path());
+
+    show(Path(link));
+    edit(EditableField::modified, FieldValue(Date{1500000000, 42}));
+    apply();
+    EXPECT_TRUE(store->state().changes.empty());
+    EXPECT_EQ(onDisk(link).modified, 1500000000);
+    EXPECT_EQ(onDisk(link).modifiedNs, 42);
+
+    // A link has no mode, no flags and no attributes of its own: the edit is refused and says so, nothing
+    // reaches the target, and the link keeps its date.
+    struct Refused {
+        const char* what;
+        EditableField field;
+        PendingValue value;
+        const char* text;
+    };
+    const std::vector<Refused> cases = {
+        {"everyone's access", EditableField::globalPermissions, FieldValue(FilePermissions(0)),
+         "a symbolic link has no permissions of its own"},
+        {"locked", EditableField::fileLocked, FieldValue(true), "only a file or a folder can be locked"},
+        {"name locked", EditableField::nameLocked, FieldValue(true),
+         "Linux keeps no extended attributes on a symbolic link"},
+        {"extension hidden", EditableField::hiddenExtension, FieldValue(true),
+         "Linux keeps no extended attributes on a symbolic link"},
+        {"tags", EditableField::tags, FieldValue(FinderTagSet{FinderTag("Red", Color("#F15B5B", "Red"))}),
+         "Linux keeps no extended attributes on a symbolic link"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        show(Path(link));
+        edit(EditableField::modified, FieldValue(Date{1400000000, 0}));
+        edit(c.field, c.value);
+        const PendingChanges pending = store->state().changes;
+        const std::size_t alertsBefore = services.alerts->shown().size();
+        apply();
+        EXPECT_EQ(store->state().changes, pending);
+        EXPECT_EQ(onDisk(link).modified, 1500000000);
+        EXPECT_EQ(onDisk(target.path()), targetBefore);
+        ASSERT_EQ(services.alerts->shown().size(), alertsBefore + 1);
+        EXPECT_EQ(services.alerts->shown().back().alert.informativeText, c.text);
+    }
+}
+
+TEST_F(ApplyTest, OnAFileSystemWithoutExtendedAttributesOrFlagsAFinderEditFailsAndPutsTheDatesBack) {
+    const std::string folder = environment.makeFolder("ramfs");
+    FileSystemTestSupport::ScopedMount mount(folder, std::string(), "ramfs");
+    if (!mount.made()) {
+        GTEST_SKIP() << "no file system without extended attributes can be mounted here";
+    }
+    const std::string noAttributes = ::strerror(EOPNOTSUPP);
+    const std::vector<std::tuple<EditableField, PendingValue, std::string>> cases = {
+        {EditableField::tags, FieldValue(FinderTagSet{FinderTag("Red", Color("#F15B5B", "Red"))}),
+         noAttributes},
+        {EditableField::nameLocked, FieldValue(true), noAttributes},
+        {EditableField::typeCode, FieldValue("TEXT"s), noAttributes},
+        {EditableField::hiddenExtension, FieldValue(true), noAttributes},
+        {EditableField::fileLocked, FieldValue(true), "this file system cannot lock items"},
+    };
+    for (const auto& [field, value, text] : cases) {
+        SCOPED_TRACE(caseName(field));
+        const std::string path = folder + "/" + std::string(caseName(field));
+        writeFile(path, "data");
+        const OnDisk before = onDisk(path);
+        show(Path(path));
+        edit(EditableField::modified, FieldValue(Date{1500000000, 0}));
+        edit(field, value);
+        const PendingChanges pending = store->state().changes;
+        const std::size_t alertsBefore = services.alerts->shown().size();
+        apply();
+        EXPECT_EQ(onDisk(path), before);
+        EXPECT_EQ(store->state().changes, pending);
+        ASSERT_EQ(services.alerts->shown().size(), alertsBefore + 1);
+        EXPECT_EQ(services.alerts->shown().back().alert.informativeText.toStdString(), text);
+    }
+    store.reset();
+}
+
+TEST_F(ApplyTest, AFailedApplyPutsTheTagAttributesBackByteForByte) {
+    if (!needsXattrs()) {
+        return;
+    }
+    // Tags as other programs leave them: a freedesktop text alone, not in name order; a Finder list whose
+    // colour no label has, beside a text with a name the list lacks.
+    const auto list = binaryPropertyList(PlistValue{PlistArray{{PlistValue{"Project\n4"s}}}});
+    ASSERT_TRUE(list);
+    struct Case {
+        const char* what;
+        std::optional<std::string> finderList;
+        std::optional<std::string> text;
+    };
+    const std::vector<Case> cases = {
+        {"a freedesktop text alone", std::nullopt, "Work,Home"},
+        {"a Finder list and a text", *list, "Project,Elsewhere"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Path item = file(c.what);
+        for (const auto& [name, value] : {std::pair{"user.com.apple.metadata:_kMDItemUserTags", c.finderList},
+                                          std::pair{"user.xdg.tags", c.text}}) {
+            if (value) {
+                ASSERT_EQ(::lsetxattr(item.path().c_str(), name, value->data(), value->size(), 0), 0);
+            }
+        }
+        const OnDisk before = onDisk(item.path());
+        show(item);
+        edit(EditableField::tags, FieldValue(FinderTagSet{FinderTag("Red", Color("#F15B5B", "Red"))}));
+        edit(EditableField::name, FieldValue("taken"s));
+        writeFile(environment.path("taken"), "keep");
+        apply();
+        EXPECT_EQ(onDisk(item.path()), before);
+        EXPECT_EQ(store->state().changes.size(), 2u);
+        ::unlink(environment.path("taken").c_str());
+    }
+}
+
+TEST_F(ApplyTest, ARenameThatCouldNotBeUndoneIsFollowedAndTheOtherEditsCanBeAppliedAgain) {
+    if (!needsXattrs()) {
+        return;
+    }
+    RefusingFileSystem refusing;
+    refusing.refused = {"lock", "move back"};
+    const Path item = file("before", refusing);
+    show(item);
+    edit(EditableField::name, FieldValue("after"s));
+    edit(EditableField::modified, FieldValue(Date{1500000000, 0}));
+    edit(EditableField::fileLocked, FieldValue(true));
+    apply();
+    // The item kept its new name: the window shows it there, and only the edits not on disk stay.
+    const Path after(refusing, environment.path("after"));
+    EXPECT_EQ(store->state().paths, std::vector<Path>{after});
+    EXPECT_EQ(store->state().changes,
+              (PendingChanges{{EditableField::modified, FieldValue(Date{1500000000, 0})},
+                              {EditableField::fileLocked, FieldValue(true)}}));
+    EXPECT_EQ(services.alerts->shown().size(), 1u);
+
+    // Without the lock, a second Apply writes what is left.
+    store->dispatchEvent<FieldUpdated>(EditableField::fileLocked, FieldValue(false));
+    apply();
+    EXPECT_TRUE(store->state().changes.empty());
+    EXPECT_EQ(onDisk(after.path()).modified, 1500000000);
+    EXPECT_EQ(services.alerts->shown().size(), 1u);
+}
+
+TEST_F(ApplyTest, ADateTheFileSystemCannotHoldFailsApplyInsteadOfBeingMoved) {
+    // 3000-01-01: ext4 keeps dates up to 2446 and older XFS up to 2038, and the kernel stores the nearest.
+    const Date farAhead{32503680000, 0};
+    const std::string probe = environment.path("probe");
+    writeFile(probe, "");
+    const timespec times[2] = {{farAhead.seconds, 0}, {farAhead.seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, probe.c_str(), times, 0), 0);
+    if (onDisk(probe).modified == farAhead.seconds) {
+        GTEST_SKIP() << "the temporary folder's file system holds the year 3000";
+    }
+    const Path item = file("dated");
+    const OnDisk before = onDisk(item.path());
+    show(item);
+    edit(EditableField::modified, FieldValue(farAhead));
+    const PendingChanges pending = store->state().changes;
+    apply();
+    EXPECT_EQ(onDisk(item.path()), before);
+    EXPECT_EQ(store->state().changes, pending);
+    ASSERT_EQ(services.alerts->shown().size(), 1u);
+    EXPECT_EQ(services.alerts->shown()[0].alert.informativeText, "the file system cannot hold that date");
+
+    // A date it holds, to the nanosecond, is written.
+    edit(EditableField::modified, FieldValue(Date{2000000000, 999999999}));
+    apply();
+    EXPECT_TRUE(store->state().changes.empty());
+    EXPECT_EQ(onDisk(item.path()).modified, 2000000000);
+    EXPECT_EQ(onDisk(item.path()).modifiedNs, 999999999);
 }

@@ -5,6 +5,7 @@
 #include "InfoWindow/CopyAttribute.h"
 #include "Platform/Desktop/Pasteboard.h"
 #include "Utilities/ExtendedAttributes.h"
+#include "Utilities/FileSizeCache.h"
 #include "Utilities/FileSystem.h"
 
 #include <QAction>
@@ -194,4 +195,32 @@ TEST_F(InfoWindowTest, TheRenameActionOpensTheRenameDialogOverTheWindow) {
     window->window()->findChild<QAction*>("renameAction")->trigger();
     ASSERT_TRUE(waitUntil([&] { return openedControllers().size() == 2; }));
     EXPECT_EQ(openedControllers(), (std::vector<std::string>{"InfoWindow", "RenameDialog"}));
+}
+
+TEST_F(InfoWindowTest, AFolderSizeIsCopiedFromTheWalkUnderWayOrTheCacheWithoutAWalkOfItsOwn) {
+    const Path tree = folder("copied");
+    file("copied/one", std::string(1200, 'x'));
+    file("copied/sub/two", std::string(34, 'y'));
+    const std::uint64_t before = FolderSizes::walksMade();
+    Pasteboard::setString(kUntouched);
+    auto window = [&] {
+        BusyFileWorkPool busy;
+        auto opened = open({tree});
+        EXPECT_TRUE(opened);
+        // While the panel's walk waits for its turn, the copy waits for it too.
+        opened->core->dispatchCommand<CopyAttribute>(CopyableAttribute::sizeInfo);
+        settle();
+        EXPECT_EQ(clipboard(), kUntouched);
+        return opened;
+    }();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(waitUntil([&] { return clipboard() != kUntouched; }));
+    EXPECT_EQ(clipboard(), "1,234 bytes");
+    EXPECT_EQ(FolderSizes::walksMade() - before, 1u);
+
+    // Known, it is copied at once.
+    Pasteboard::setString(kUntouched);
+    window->core->dispatchCommand<CopyAttribute>(CopyableAttribute::sizeInfo);
+    EXPECT_EQ(clipboard(), "1,234 bytes");
+    EXPECT_EQ(FolderSizes::walksMade() - before, 1u);
 }

@@ -115,6 +115,22 @@ protected:
         item.fileSystem().updateFinderAttributes(item, codes);
     }
 
+    // Runs the rename dialog over the window with a rule that puts `prefix` before the name (no other
+    // change, so that an empty prefix keeps the name).
+    void renameWithPrefix(const QString& prefix) {
+        store->dispatchCommand<InfoWindowRenameItems>();
+        settle();
+        auto dialog = registered<RenameDialog>();
+        ASSERT_NE(dialog, nullptr);
+        auto* mode = control<QComboBox>(dialog, "nameModificationType");
+        mode->setCurrentIndex(5);
+        Q_EMIT mode->activated(5);
+        settle();
+        QTest::keyClicks(control<QLineEdit>(dialog, "prefixField"), prefix);
+        settle();
+        click(dialog, "executeButton");
+    }
+
     std::optional<std::string> typeCodeOf(const Path& item) {
         return item.fileSystem().finderAttributes(item)->typeCode();
     }
@@ -214,8 +230,9 @@ TEST_F(InfoWindowCommandsTest, AFailedFinderWriteRollsTheWrittenDatesBack) {
 
     EXPECT_EQ(timesOf(path), before);
     EXPECT_EQ(store->state().changes.size(), 2u);
-    EXPECT_EQ(messages(Severity::error), std::vector<std::string>{"failed to apply changes. patah=" + path +
-                                                                  " err=" + Error::posix(EISDIR).logText()});
+    EXPECT_EQ(messages(Severity::error),
+              std::vector<std::string>{"failed to apply changes. patah=" + path +
+                                       " err=a folder has no type or creator code (posix 21)"});
 }
 
 TEST_F(InfoWindowCommandsTest, ATypeCodeIsWrittenAndAnEmptyEditClearsIt) {
@@ -403,18 +420,7 @@ TEST_F(InfoWindowCommandsTest, CloningCodesRecordsOnlyWhatDiffersFromTheShownIte
 TEST_F(InfoWindowCommandsTest, RenamingFromTheDialogRenamesOnlyTheShownItem) {
     const Path a = file("a.txt"), b = file("b.txt"), c = file("c.txt");
     show({a, b, c}, 1);
-
-    store->dispatchCommand<InfoWindowRenameItems>();
-    settle();
-    auto dialog = registered<RenameDialog>();
-    ASSERT_NE(dialog, nullptr);
-    auto* mode = control<QComboBox>(dialog, "nameModificationType");
-    mode->setCurrentIndex(5); // no change, so that the prefix alone renames
-    Q_EMIT mode->activated(5);
-    settle();
-    QTest::keyClicks(control<QLineEdit>(dialog, "prefixField"), "new ");
-    settle();
-    click(dialog, "executeButton");
+    renameWithPrefix("new ");
 
     const Path renamed(environment.path("new b.txt"));
     ASSERT_TRUE(waitUntil([&] { return store->state().paths[1] == renamed; }));
@@ -429,21 +435,30 @@ TEST_F(InfoWindowCommandsTest, RenamingFromTheDialogRenamesOnlyTheShownItem) {
 TEST_F(InfoWindowCommandsTest, ARenameThatGivesTheSameNameIsLoggedAndMovesNothing) {
     const Path a = file("a.txt");
     show({a});
-    store->dispatchCommand<InfoWindowRenameItems>();
-    settle();
-    auto dialog = registered<RenameDialog>();
-    ASSERT_NE(dialog, nullptr);
-    auto* mode = control<QComboBox>(dialog, "nameModificationType");
-    mode->setCurrentIndex(5);
-    Q_EMIT mode->activated(5);
-    settle();
     Log::setCapture(&lines);
-    click(dialog, "executeButton");
+    renameWithPrefix("");
     ASSERT_TRUE(waitUntil([&] { return !messages(Severity::error).empty(); }));
     Log::setCapture(nullptr);
     EXPECT_TRUE(messages(Severity::error)[0].starts_with("failed to rename item: " + a.path() + ". error="))
         << messages(Severity::error)[0];
     EXPECT_EQ(store->state().paths, std::vector<Path>{a});
+    EXPECT_TRUE(exists(a.path()));
+    // Nothing was asked of the item: no alert.
+    EXPECT_TRUE(services.alerts->shown().empty());
+}
+
+TEST_F(InfoWindowCommandsTest, ARenameFromTheDialogThatMeetsAnExistingItemSaysSoOverTheWindow) {
+    const Path a = file("a.txt");
+    writeFile(environment.path("new a.txt"), "keep");
+    show({a});
+    renameWithPrefix("new ");
+    ASSERT_TRUE(waitUntil([&] { return !services.alerts->shown().empty(); }));
+    const Alert& alert = services.alerts->shown()[0].alert;
+    EXPECT_EQ(alert.message, QString::fromUtf8("“a.txt” could not be renamed."));
+    EXPECT_EQ(alert.informativeText.toStdString(), ::strerror(EEXIST));
+    EXPECT_EQ(alert.window, parent.get());
+    EXPECT_EQ(store->state().paths, std::vector<Path>{a});
+    EXPECT_EQ(readFile(environment.path("new a.txt")), "keep");
     EXPECT_TRUE(exists(a.path()));
 }
 

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <sys/stat.h>
 
 namespace {
@@ -282,4 +284,12 @@ TEST_F(InfoWindowStateTest, MovedItemsAreReplacedInPlace) {
 
     const auto unrelated = fold(shown, ItemsMoved(std::map<Path, Path>{{x, y}}));
     EXPECT_EQ(unrelated.paths, shown.paths);
+
+    // Moved to the name a pending edit asks for, the item has that name: only the other edits stay.
+    const auto named = fold(shown, FieldUpdated(EditableField::name, FieldValue(std::string("b2"))));
+    ASSERT_EQ(named.changes.size(), 2u);
+    ASSERT_EQ(::rename(b.path().c_str(), b2.path().c_str()), 0);
+    const auto renamed = fold(named, ItemsMoved(std::map<Path, Path>{{b, b2}}));
+    EXPECT_EQ(renamed.paths, (std::vector<Path>{a, b2}));
+    EXPECT_EQ(renamed.changes, shown.changes);
 }

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -213,4 +214,40 @@ TEST_F(InfoWindowTest, AfterTheLastItemIsTrashedThePanelsKeepWhatTheyShowedAndTh
     EXPECT_EQ(window->core->state().displayed, -1);
     EXPECT_FALSE(window->window()->isVisible());
     EXPECT_EQ(control<QLineEdit>(window, "nameField")->text(), "a.txt");
+}
+
+TEST_F(PermissionsPanelTest, ChoicesInThePopUpsAreOnDiskAfterApply) {
+    const Path item = ownedFile(0640);
+    auto window = open({item});
+    ASSERT_TRUE(window);
+    useAccounts(window, "root:x:0:0::/root:/bin/sh\n", "root:x:0:\n");
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        choose(control<QComboBox>(window, "ownerPopup"), "root");
+        choose(control<QComboBox>(window, "groupPopup"), "root");
+    }
+    // Owner read only, group read and write, everyone read.
+    for (const auto& [popup, index] :
+         {std::pair{"ownerPermissionsPopup", 1}, std::pair{"groupPermissionsPopup", 2},
+          std::pair{"globalPermissionsPopup", 1}}) {
+        auto* box = control<QComboBox>(window, popup);
+        box->setCurrentIndex(index);
+        Q_EMIT box->activated(index);
+    }
+    settle();
+    EXPECT_EQ(window->core->state().changes.size(), root ? 5u : 3u);
+    control<QPushButton>(window, "applyButton")->click();
+    settle();
+    EXPECT_TRUE(window->core->state().changes.empty());
+    struct ::stat st {};
+    ASSERT_EQ(::lstat(item.path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0464u);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 0u);
+        EXPECT_EQ(st.st_gid, 0u);
+    }
+    // The pop-ups now show the file as it is, without markers.
+    EXPECT_EQ(control<QComboBox>(window, "groupPermissionsPopup")->currentIndex(), 2);
+    EXPECT_FALSE(control<QLabel>(window, "groupPermissionsChangedMarker")->isVisible());
+    EXPECT_TRUE(services.alerts->shown().empty());
 }

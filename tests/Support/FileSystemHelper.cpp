@@ -1,19 +1,52 @@
 // Runs one file-system action and prints its outcome, so that tests can run it as another user
 // (under setpriv) when they themselves run as root.
-//     vantrel_fs_helper list FOLDER | copy FROM TO | move FROM TO | owner ITEM OWNER GROUP
+//     vantrel_fs_helper list FOLDER | copy FROM TO | move FROM TO
+//     vantrel_fs_helper owner ITEM OWNER GROUP | mode ITEM | lock ITEM
+#include "Platform/ItemAttributes.h"
 #include "Platform/Log.h"
 #include "Utilities/FileSystem.h"
 #include "Utilities/MutableAttributes.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
+namespace {
+
+// "result=" and the error's number and text, or "ok".
+void printOutcome(const std::optional<Error>& error) {
+    std::printf("result=%s\n", error ? (std::to_string(error->code) + " " + error->text).c_str() : "ok");
+}
+
+// The POSIX writer with the item's values as `change` leaves them, as the info window's Apply hands it
+// over.
+std::optional<Error> writePosix(const FileSystem& fs, const Path& item,
+                                const std::function<void(MutablePosixFileAttributes&)>& change) {
+    const auto view = fs.posixAttributes(item);
+    if (!view) {
+        return Error::posix(ENOENT);
+    }
+    MutablePosixFileAttributes values(*view);
+    change(values);
+    try {
+        fs.updatePosixAttributes(item, values);
+    } catch (const ErrorException& e) {
+        return e.error();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s list FOLDER | copy FROM TO | move FROM TO | owner ITEM OWNER GROUP\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s list FOLDER | copy FROM TO | move FROM TO | owner ITEM OWNER GROUP | mode ITEM "
+            "| lock ITEM\n",
+            argv[0]);
         return 2;
     }
     const std::string action = argv[1];
@@ -32,21 +65,19 @@ int main(int argc, char** argv) {
         }
         std::printf("result=%s\n", error ? std::to_string(error->code).c_str() : "ok");
     } else if (action == "owner" && argc >= 5) {
-        // The POSIX writer with a new owner and group, as the info window's Apply hands it over.
-        std::optional<Error> error;
-        if (const auto view = fs.posixAttributes(Path(argv[2]))) {
-            MutablePosixFileAttributes values(*view);
+        printOutcome(writePosix(fs, Path(argv[2]), [&](MutablePosixFileAttributes& values) {
             values.setOwner(argv[3]);
             values.setGroup(argv[4]);
-            try {
-                fs.updatePosixAttributes(Path(argv[2]), values);
-            } catch (const ErrorException& e) {
-                error = e.error();
-            }
-        } else {
-            error = Error::posix(ENOENT);
-        }
-        std::printf("result=%s\n", error ? std::to_string(error->code).c_str() : "ok");
+        }));
+    } else if (action == "mode") {
+        // Read only for everyone.
+        printOutcome(writePosix(fs, Path(argv[2]), [](MutablePosixFileAttributes& values) {
+            values.setPermissions(FilePermissions(0444));
+        }));
+    } else if (action == "lock") {
+        // The immutable flag, as the Finder writer sets it.
+        const auto locked = Platform::setItemImmutable(argv[2], true);
+        printOutcome(locked ? std::nullopt : std::optional(locked.error()));
     } else {
         return 2;
     }

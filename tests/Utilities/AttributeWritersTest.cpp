@@ -320,7 +320,8 @@ TEST_F(AttributeWriters, FinderWriterSetsNameLockedAndStationeryBitsAlone) {
 
 TEST_F(AttributeWriters, FinderWriterWritesTagsIntoBothAttributes) {
     auto values = finderSnapshot(file);
-    values.setTags({FinderTag("Red", Color("#F15B5B", "Red")), FinderTag("Green", Color("#6BC04B", "Green"))});
+    values.setTags(
+        {FinderTag("Red", Color("#F15B5B", "Red")), FinderTag("Green", Color("#6BC04B", "Green"))});
     fs().updateFinderAttributes(Path(file), values);
     EXPECT_EQ(rawAttribute(file, "user.xdg.tags"), "Green,Red");
     const auto list = rawAttribute(file, "user.com.apple.metadata:_kMDItemUserTags");
@@ -445,6 +446,56 @@ TEST_F(AttributeWriters, PermissionsWriterChangesOwnerAndGroup) {
     }
     const QString output = FileSystemTestSupport::runAsOtherUser(
         {"owner", QString::fromStdString(theirs), "root", QString::fromStdString(Platform::groupName(0))});
-    EXPECT_TRUE(output.startsWith("result=" + QString::number(EPERM) + "\n")) << output.toStdString();
+    EXPECT_TRUE(output.startsWith(
+        "result=" + QString::number(EPERM) +
+        " only an administrator can give an item to another owner, or to a group its owner is not in\n"))
+        << output.toStdString();
     EXPECT_NE(statxOf(theirs).stx_uid, 0u);
+
+    // Nor may another user change its permissions.
+    const std::string mine = env.path("mine");
+    writeFile(mine, "x");
+    ASSERT_EQ(::chmod(mine.c_str(), 0644), 0);
+    if (::geteuid() == 0) {
+        const QString refused = FileSystemTestSupport::runAsOtherUser({"mode", QString::fromStdString(mine)});
+        EXPECT_TRUE(
+            refused.startsWith("result=" + QString::number(EPERM) +
+                               " only the item's owner or an administrator can change its permissions\n"))
+            << refused.toStdString();
+        EXPECT_EQ(statxOf(mine).stx_mode & 07777, 0644);
+    }
+}
+
+TEST_F(AttributeWriters, ARefusedLockSaysWhyInWords) {
+    // Without the capability: the file's own owner is refused by the kernel.
+    ASSERT_EQ(::chmod(env.root().c_str(), 0755), 0);
+    const std::string theirs = env.path("theirs");
+    writeFile(theirs, "x");
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    }
+    Unlocker unlocker{{theirs}};
+    const QString output = FileSystemTestSupport::runAsOtherUser({"lock", QString::fromStdString(theirs)});
+    if (output.startsWith("result=ok")) {
+        GTEST_SKIP() << "this user may set the immutable flag";
+    }
+    if (!output.startsWith("result=" + QString::number(ENOTTY) + " ") &&
+        !output.startsWith("result=" + QString::number(EOPNOTSUPP) + " ")) {
+        EXPECT_TRUE(output.startsWith("result=" + QString::number(EPERM) +
+                                      " only an administrator can lock or unlock an item\n"))
+            << output.toStdString();
+    }
+    EXPECT_FALSE(isImmutable(theirs));
+
+    // A file system without the flag.
+    const std::string folder = env.path("ramfs");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    FileSystemTestSupport::ScopedMount mount(folder, std::string(), "ramfs");
+    if (!mount.made()) {
+        GTEST_SKIP() << "no file system without the immutable flag can be mounted here";
+    }
+    writeFile(folder + "/file", "x");
+    const auto locked = Platform::setItemImmutable(folder + "/file", true);
+    ASSERT_FALSE(locked);
+    EXPECT_EQ(locked.error().text, "this file system cannot lock items");
 }
