@@ -471,7 +471,12 @@ void InfoWindowRenameItems::run(const StoreState& state, AnyStore& store) const 
     const InfoWindowState kept = *s;
     std::weak_ptr<AnyStore> weak = store.weak();
     Threads::onMain([kept, weak] {
-        auto dialog = WindowController::create<RenameDialog>(kept.paths);
+        // Only the shown item is renamed, so it is the only one the dialog counts and previews.
+        std::vector<Path> renamed;
+        if (const auto item = kept.shownItem()) {
+            renamed.push_back(*item);
+        }
+        auto dialog = WindowController::create<RenameDialog>(std::move(renamed));
         std::weak_ptr<RenameDialog> weakDialog = dialog;
         dialog->beginSheet(kept.window, [weakDialog, kept, weak](int responseCode) {
             auto dialog = weakDialog.lock();

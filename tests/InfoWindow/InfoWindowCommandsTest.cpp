@@ -24,6 +24,7 @@
 #include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -128,6 +129,7 @@ protected:
         settle();
         QTest::keyClicks(control<QLineEdit>(dialog, "prefixField"), prefix);
         settle();
+        dialogCount = control<QLabel>(dialog, "applicableCountLabel")->text();
         click(dialog, "executeButton");
     }
 
@@ -135,6 +137,8 @@ protected:
         return item.fileSystem().finderAttributes(item)->typeCode();
     }
 
+    // What the last rename dialog said it would rename.
+    QString dialogCount;
     TestEnvironment environment;
     RecordingServices services;
     std::shared_ptr<Store<InfoWindowState>> store = Store<InfoWindowState>::create();
@@ -421,6 +425,7 @@ TEST_F(InfoWindowCommandsTest, RenamingFromTheDialogRenamesOnlyTheShownItem) {
     const Path a = file("a.txt"), b = file("b.txt"), c = file("c.txt");
     show({a, b, c}, 1);
     renameWithPrefix("new ");
+    EXPECT_EQ(dialogCount, "Items to rename: 1");
 
     const Path renamed(environment.path("new b.txt"));
     ASSERT_TRUE(waitUntil([&] { return store->state().paths[1] == renamed; }));
