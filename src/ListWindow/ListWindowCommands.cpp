@@ -70,7 +70,7 @@ template <typename Set> void clearCode(const StoreState& state, AnyStore& store,
         if (!finder) {
             continue;
         }
-        MutableAppleAttributes values(*finder);
+        MutableAppleAttributes values(*finder, SnapshotSizes::leftUnread);
         set(values);
         try {
             item.fileSystem().updateFinderAttributes(item, values);
