@@ -136,6 +136,15 @@ void typeAndMeasure(OpenDialog& dialog, const char* field, const std::string& te
     }
 }
 
+// A replace-text rule typed into the find and replacement fields, then a prefix, keystroke by keystroke.
+Figures typeTheRule(OpenDialog& dialog) {
+    Figures figures;
+    typeAndMeasure(dialog, "replacementValue", "Photo", figures);
+    typeAndMeasure(dialog, "nameValue", "IMG", figures);
+    typeAndMeasure(dialog, "prefixField", "Trip ", figures);
+    return figures;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -154,10 +163,7 @@ int main(int argc, char** argv) {
         // A replace-text rule typed into the find and replacement fields, then a prefix: every keystroke
         // that makes a rule renames all 10,000 items and checks every new name against the folder.
         OpenDialog dialog(makeItems(root / "photos", itemCount, "IMG "));
-        Figures figures;
-        typeAndMeasure(dialog, "replacementValue", "Photo", figures);
-        typeAndMeasure(dialog, "nameValue", "IMG", figures);
-        typeAndMeasure(dialog, "prefixField", "Trip ", figures);
+        const Figures figures = typeTheRule(dialog);
         const double ours = figures.oursTotal / figures.keystrokes;
         const double peer = figures.peerTotal / figures.keystrokes;
         std::printf("rename preview, %d items: %.1f ms per keystroke (worst %.1f ms) over %d keystrokes; "
@@ -167,10 +173,7 @@ int main(int argc, char** argv) {
     {
         // The same typing over items in folders of four, a quarter of them folders.
         OpenDialog dialog(makeSpreadItems(root / "spread", itemCount, "IMG "));
-        Figures figures;
-        typeAndMeasure(dialog, "replacementValue", "Photo", figures);
-        typeAndMeasure(dialog, "nameValue", "IMG", figures);
-        typeAndMeasure(dialog, "prefixField", "Trip ", figures);
+        const Figures figures = typeTheRule(dialog);
         const double ours = figures.oursTotal / figures.keystrokes;
         const double peer = figures.peerTotal / figures.keystrokes;
         std::printf("rename preview, %d items in %d folders: %.1f ms per keystroke (worst %.1f ms) over %d "
