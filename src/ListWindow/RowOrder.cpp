@@ -119,6 +119,38 @@ std::vector<std::string> collationKeys(Key key, const std::vector<std::shared_pt
     return keys;
 }
 
+// Sorts stably: a long list in runs sorted side by side, then merged pairwise, each round's merges side
+// by side; a merge keeps the left run's element first among equals, so the order is that of one stable
+// sort.
+template <typename Less> void stableSortInParallel(std::vector<std::uint32_t>& items, const Less& less) {
+    constexpr std::size_t run = std::size_t(1) << 16;
+    const std::size_t count = items.size();
+    if (count <= run) {
+        std::stable_sort(items.begin(), items.end(), less);
+        return;
+    }
+    const auto at = [](std::vector<std::uint32_t>& v, std::size_t i) {
+        return v.begin() + std::ptrdiff_t(i);
+    };
+    parallelChunks(count, run, [&](std::size_t begin, std::size_t end) {
+        std::stable_sort(at(items, begin), at(items, end), less);
+    });
+    std::vector<std::uint32_t> merged(count);
+    for (std::size_t width = run; width < count; width *= 2) {
+        const std::size_t pairs = (count + 2 * width - 1) / (2 * width);
+        parallelChunks(pairs, 1, [&](std::size_t first, std::size_t last) {
+            for (std::size_t pair = first; pair < last; ++pair) {
+                const std::size_t low = pair * 2 * width;
+                const std::size_t middle = std::min(count, low + width);
+                const std::size_t high = std::min(count, low + 2 * width);
+                std::merge(at(items, low), at(items, middle), at(items, middle), at(items, high),
+                           at(merged, low), less);
+            }
+        });
+        items.swap(merged);
+    }
+}
+
 // A key that is not text, as one comparable value; an absent date comes before any date.
 struct Value {
     std::int8_t present = 1;
@@ -178,7 +210,7 @@ void sortRows(std::vector<std::shared_ptr<PathListItem>>& rows,
     }
     std::vector<std::uint32_t> permutation(rows.size());
     std::iota(permutation.begin(), permutation.end(), 0u);
-    std::stable_sort(permutation.begin(), permutation.end(), [&](std::uint32_t a, std::uint32_t b) {
+    stableSortInParallel(permutation, [&](std::uint32_t a, std::uint32_t b) {
         for (const auto& order : orders) {
             if (isText(order.key)) {
                 if (const int c = order.texts[a].compare(order.texts[b]); c != 0) {
