@@ -13,15 +13,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 
-namespace {
-
-constexpr std::array<CalendarComponent, 6> kStepperComponents = {
-    CalendarComponent::year, CalendarComponent::month,  CalendarComponent::day,
-    CalendarComponent::hour, CalendarComponent::minute, CalendarComponent::second,
-};
-
-} // namespace
-
 DateAdjusterSheet::DateAdjusterSheet() = default;
 
 DateAdjusterSheet::DateAdjusterSheet(TimestampType type, Date date, Callback callback)
@@ -62,12 +53,13 @@ void DateAdjusterSheet::onStepperUpdated(QSpinBox* sender) {
         return;
     }
     bool ok = false;
+    // A stepper's tag is the index of its component in kWholeSecondComponents.
     const int tag = sender->property("tag").toInt(&ok);
-    if (!ok || tag < 0 || tag >= static_cast<int>(kStepperComponents.size())) {
+    if (!ok || tag < 0 || tag >= static_cast<int>(kWholeSecondComponents.size())) {
         return;
     }
     const int offset = sender->value();
-    const CalendarComponent component = kStepperComponents[static_cast<std::size_t>(tag)];
+    const CalendarComponent component = kWholeSecondComponents[static_cast<std::size_t>(tag)];
     if (m_value && m_components) {
         m_components->setValue(component, m_value->value(component) + offset);
     }
@@ -75,16 +67,12 @@ void DateAdjusterSheet::onStepperUpdated(QSpinBox* sender) {
         m_offsets[static_cast<std::size_t>(tag)]->setText(QString::number(offset));
         showAdjusted();
     };
-    if (Threads::isMainThread()) {
-        show();
-    } else {
-        QPointer<DateAdjusterSheet> guard(this);
-        Threads::runOnMain([guard, show] {
-            if (guard) {
-                show();
-            }
-        });
-    }
+    QPointer<DateAdjusterSheet> guard(this);
+    Threads::onMain([guard, show] {
+        if (guard) {
+            show();
+        }
+    });
 }
 
 void DateAdjusterSheet::resetCounters() {

@@ -11,11 +11,8 @@
 
 namespace {
 
-constexpr std::array<CalendarComponent, 6> kComponents = {
-    CalendarComponent::year, CalendarComponent::month,  CalendarComponent::day,
-    CalendarComponent::hour, CalendarComponent::minute, CalendarComponent::second,
-};
-constexpr std::array<UCalendarDateFields, 6> kFields = {UCAL_YEAR,        UCAL_MONTH,  UCAL_DATE,
+// The calendar's field of each of kWholeSecondComponents.
+constexpr std::array<UCalendarDateFields, kWholeSecondComponents.size()> kFields = {UCAL_YEAR,        UCAL_MONTH,  UCAL_DATE,
                                                         UCAL_HOUR_OF_DAY, UCAL_MINUTE, UCAL_SECOND};
 
 double millisOf(const Date& date) {
@@ -38,12 +35,12 @@ std::optional<std::int64_t> formSeconds(const DateComponents& components, const 
     calendar->setSkippedWallTimeOption(skipped == SkippedTime::nextValid ? UCAL_WALLTIME_NEXT_VALID
                                                                          : UCAL_WALLTIME_LAST);
     calendar->setRepeatedWallTimeOption(repeated);
-    for (std::size_t i = 0; i < kComponents.size(); ++i) {
-        const auto value = components.value(kComponents[i]);
+    for (std::size_t i = 0; i < kWholeSecondComponents.size(); ++i) {
+        const auto value = components.value(kWholeSecondComponents[i]);
         if (!value) {
             return std::nullopt;
         }
-        calendar->set(kFields[i], kComponents[i] == CalendarComponent::month ? *value - 1 : *value);
+        calendar->set(kFields[i], kWholeSecondComponents[i] == CalendarComponent::month ? *value - 1 : *value);
     }
     calendar->set(UCAL_MILLISECOND, 0);
     const UDate millis = calendar->getTime(status);
@@ -67,7 +64,7 @@ std::optional<std::int32_t> offsetAt(double millis) {
 
 DateComponents wholeSecondComponents(const Date& date) {
     DateComponents components;
-    for (CalendarComponent component : kComponents) {
+    for (CalendarComponent component : kWholeSecondComponents) {
         components.setValue(component, date.value(component));
     }
     return components;

@@ -4,6 +4,7 @@
 #include "Utilities/Date.h"
 #include "Utilities/DateComponents.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -11,6 +12,12 @@
 enum class SkippedTime {
     nextValid, // the first time after the gap
     shifted,   // moved on by the length of the gap (02:30 becomes 03:30)
+};
+
+// The components a date is formed from to the whole second, largest first.
+inline constexpr std::array<CalendarComponent, 6> kWholeSecondComponents = {
+    CalendarComponent::year, CalendarComponent::month,  CalendarComponent::day,
+    CalendarComponent::hour, CalendarComponent::minute, CalendarComponent::second,
 };
 
 // The year, month, day, hour, minute and second of the date in the current calendar.

@@ -67,17 +67,18 @@ std::map<Path, std::shared_ptr<Walk>>& walks() {
 
 std::atomic<std::uint64_t> g_walksMade = 0;
 
-void join(const Path& item, const std::shared_ptr<Asker>& asker);
-
-// Back on the main thread: the result is stored and given to every asker still waiting; an asker it does
-// not serve (the walk was skipped, or counted nothing it asked for) waits for another walk.
-// What a walk learnt; nothing when it was skipped.
+// What a walk learnt.
 struct Outcome {
     ItemMeasure measured;
     // The item could be read; what was learnt of one that could not is not kept.
     bool readable = false;
 };
 
+void join(const Path& item, const std::shared_ptr<Asker>& asker);
+
+// Back on the main thread, with nothing when the walk was skipped: the result is stored and given to every
+// asker still waiting; an asker it does not serve (the walk was skipped, or counted nothing it asked for)
+// waits for another walk.
 void finish(const std::shared_ptr<Walk>& walk, const std::optional<Outcome>& outcome) {
     auto& underWay = walks();
     if (const auto it = underWay.find(walk->item); it != underWay.end() && it->second == walk) {

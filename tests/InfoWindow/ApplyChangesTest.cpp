@@ -28,11 +28,8 @@ using namespace std::string_literals;
 
 namespace {
 
-std::optional<std::string> rawAttribute(const std::string& path, const char* name) {
-    char buffer[4096];
-    const ssize_t n = ::lgetxattr(path.c_str(), name, buffer, sizeof buffer);
-    return n < 0 ? std::nullopt : std::optional(std::string(buffer, std::size_t(n)));
-}
+using FileSystemTestSupport::rawAttribute;
+using FileSystemTestSupport::Unlocker;
 
 // What Apply may change of an item, as the disk holds it.
 struct OnDisk {
@@ -135,16 +132,6 @@ private:
     void refuse(const std::string& writer) const {
         if (refused.contains(writer)) {
             throw ErrorException(Error::posix(EPERM));
-        }
-    }
-};
-
-// Clears the immutable flag of what a test locked, so that its folder can be removed.
-struct Unlocker {
-    std::vector<std::string> paths;
-    ~Unlocker() {
-        for (const auto& path : paths) {
-            (void)Platform::setItemImmutable(path, false);
         }
     }
 };

@@ -26,11 +26,8 @@ const FileSystem& fs() {
     return FileSystems::default_();
 }
 
-std::optional<std::string> rawAttribute(const std::string& path, const std::string& name) {
-    char buffer[4096];
-    const ssize_t n = ::lgetxattr(path.c_str(), name.c_str(), buffer, sizeof buffer);
-    return n < 0 ? std::nullopt : std::optional(std::string(buffer, static_cast<std::size_t>(n)));
-}
+using FileSystemTestSupport::rawAttribute;
+using FileSystemTestSupport::Unlocker;
 
 std::optional<std::string> finderInfoOf(const std::string& path) {
     return rawAttribute(path, "user.com.apple.FinderInfo");
@@ -357,16 +354,6 @@ TEST_F(AttributeWriters, FinderWriterRefusesACustomIcon) {
 }
 
 namespace {
-
-// Clears the immutable flag of the items when the test ends, so that its folder can be removed.
-struct Unlocker {
-    std::vector<std::string> paths;
-    ~Unlocker() {
-        for (const auto& path : paths) {
-            (void)Platform::setItemImmutable(path, false);
-        }
-    }
-};
 
 bool isImmutable(const std::string& path) {
     const auto st = statxOf(path);

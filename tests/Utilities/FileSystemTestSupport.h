@@ -1,20 +1,22 @@
 // Helpers for the file-system tests: making fixture items, running an action as another user.
 #pragma once
 
+#include "Platform/ItemAttributes.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <cstdio>
 #include <dirent.h>
-#include <vector>
-
-#include <cstdint>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 namespace FileSystemTestSupport {
 
@@ -42,6 +44,24 @@ inline bool isThere(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
 }
+
+// The bytes of the item's extended attribute `name` (with its namespace), not following a link; nothing
+// when it has none.
+inline std::optional<std::string> rawAttribute(const std::string& path, const std::string& name) {
+    char buffer[4096];
+    const ssize_t n = ::lgetxattr(path.c_str(), name.c_str(), buffer, sizeof buffer);
+    return n < 0 ? std::nullopt : std::optional(std::string(buffer, static_cast<std::size_t>(n)));
+}
+
+// Clears the immutable flag of the items when the test ends, so that its folder can be removed.
+struct Unlocker {
+    std::vector<std::string> paths;
+    ~Unlocker() {
+        for (const auto& path : paths) {
+            (void)Platform::setItemImmutable(path, false);
+        }
+    }
+};
 
 } // namespace FileSystemTestSupport
 
