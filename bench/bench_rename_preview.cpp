@@ -145,6 +145,14 @@ Figures typeTheRule(OpenDialog& dialog) {
     return figures;
 }
 
+void reportTyping(const std::string& items, const Figures& figures) {
+    const double ours = figures.oursTotal / figures.keystrokes;
+    const double peer = figures.peerTotal / figures.keystrokes;
+    std::printf("rename preview, %s: %.1f ms per keystroke (worst %.1f ms) over %d keystrokes; the rule's "
+                "apply() alone over the same names: %.1f ms; ratio ours/peer %.2f\n",
+                items.c_str(), ours, figures.oursWorst, figures.keystrokes, peer, ours / peer);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -163,23 +171,13 @@ int main(int argc, char** argv) {
         // A replace-text rule typed into the find and replacement fields, then a prefix: every keystroke
         // that makes a rule renames all 10,000 items and checks every new name against the folder.
         OpenDialog dialog(makeItems(root / "photos", itemCount, "IMG "));
-        const Figures figures = typeTheRule(dialog);
-        const double ours = figures.oursTotal / figures.keystrokes;
-        const double peer = figures.peerTotal / figures.keystrokes;
-        std::printf("rename preview, %d items: %.1f ms per keystroke (worst %.1f ms) over %d keystrokes; "
-                    "the rule's apply() alone over the same names: %.1f ms; ratio ours/peer %.2f\n",
-                    itemCount, ours, figures.oursWorst, figures.keystrokes, peer, ours / peer);
+        reportTyping(std::to_string(itemCount) + " items", typeTheRule(dialog));
     }
     {
         // The same typing over items in folders of four, a quarter of them folders.
         OpenDialog dialog(makeSpreadItems(root / "spread", itemCount, "IMG "));
-        const Figures figures = typeTheRule(dialog);
-        const double ours = figures.oursTotal / figures.keystrokes;
-        const double peer = figures.peerTotal / figures.keystrokes;
-        std::printf("rename preview, %d items in %d folders: %.1f ms per keystroke (worst %.1f ms) over %d "
-                    "keystrokes; the rule's apply() alone over the same names: %.1f ms; ratio ours/peer "
-                    "%.2f\n",
-                    itemCount, itemCount / 4, ours, figures.oursWorst, figures.keystrokes, peer, ours / peer);
+        reportTyping(std::to_string(itemCount) + " items in " + std::to_string(itemCount / 4) + " folders",
+                     typeTheRule(dialog));
     }
     {
         // A pattern that backtracks without end on every name: the keystrokes that make it cost at most

@@ -272,16 +272,8 @@ std::optional<QString> PreviewUpdater::newName(int row) const {
     return row >= 0 && size_t(row) < m_rows.size() ? m_rows[size_t(row)].newName : std::nullopt;
 }
 
-PreviewUpdater::Mark PreviewUpdater::mark(int row) const {
-    return row >= 0 && size_t(row) < m_rows.size() ? m_rows[size_t(row)].mark : Mark::none;
-}
-
 bool PreviewUpdater::fails(int row) const {
     return row >= 0 && size_t(row) < m_rows.size() && m_rows[size_t(row)].fails;
-}
-
-QString PreviewUpdater::markText(int row) const {
-    return row >= 0 && size_t(row) < m_rows.size() ? m_rows[size_t(row)].why : QString();
 }
 
 QVariant PreviewUpdater::data(const QModelIndex& index, int role) const {

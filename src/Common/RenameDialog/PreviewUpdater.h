@@ -59,9 +59,6 @@ public:
     QString oldName(int row) const;
     // Nothing while there is no rule; the old name when the rule cannot rename the item.
     std::optional<QString> newName(int row) const;
-    Mark mark(int row) const;
-    // Why the row is marked; empty when it is not.
-    QString markText(int row) const;
     // Whether the item would keep its name against the rule's intent: the rule fails for it, or its new
     // name is taken by the time its turn comes.
     bool fails(int row) const;

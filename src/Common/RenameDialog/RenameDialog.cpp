@@ -4,8 +4,6 @@
 #include "Common/RenameDialog/PreviewUpdater.h"
 #include "Common/RenameDialog/RenameDialogUpdaters.h"
 #include "Controls/Localizable.h"
-#include "Platform/Log.h"
-#include "Platform/Threads.h"
 
 #include "ui_RenameDialog.h"
 

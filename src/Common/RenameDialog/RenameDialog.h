@@ -9,18 +9,10 @@
 #include "Utilities/Debouncer.h"
 #include "Utilities/Path.h"
 
-
-#include <functional>
 #include <memory>
 #include <vector>
 
-class QAbstractButton;
-class QCheckBox;
-class QComboBox;
-class QDialog;
-class QLabel;
 class QLineEdit;
-class QTableView;
 class ExecuteButtonToggle;
 
 namespace Ui {
@@ -44,8 +36,6 @@ class RenameDialog final : public Sheet {
     Q_OBJECT
 
 public:
-    using Completion = Sheet::Ended;
-
     ~RenameDialog() override;
 
     // The rule confirmed by Execute; nothing before and after Cancel. Execute is offered only while the

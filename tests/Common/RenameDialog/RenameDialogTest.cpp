@@ -427,8 +427,6 @@ TEST_F(RenameDialogTest, APatternThatRunsAwaySharesOneAllowanceAndMarksTheRowsIt
     EXPECT_EQ(countText(), "Items to rename: 41");
 }
 
-// Items are renamed one after another in the dialog's order and nothing is overwritten: a new name fails
-// when an item holds it by that item's turn.
 // What a cell needs to show its text and image whole, as the table's own delegate lays it out.
 int neededWidth(QTableView* table, const QModelIndex& index) {
     QStyleOptionViewItem option;
@@ -496,6 +494,8 @@ TEST_F(RenameDialogTest, ThePreviewColumnsAreSizedToTheNamesOrShareTheRoom) {
     }
 }
 
+// Items are renamed one after another in the dialog's order and nothing is overwritten: a new name fails
+// when an item holds it by that item's turn.
 TEST_F(RenameDialogTest, ValidationMarksNewNamesThatCollideAndCountsThoseThatWillFail) {
     struct Case {
         const char* label;

@@ -424,10 +424,6 @@ TEST(BasicRenamingStrategy, OneRuleAppliesOnManyThreadsAtOnce) {
     EXPECT_EQ(wrong.load(), 0);
 }
 
-} // namespace
-
-namespace {
-
 TEST(BasicRenamingStrategy, ADeadlineStopsMatchingAndOnlyMatching) {
     TestEnvironment environment;
     using Clock = std::chrono::steady_clock;
