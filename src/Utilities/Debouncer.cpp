@@ -37,6 +37,15 @@ void Debouncer::renewInterval() {
     m_timer->start(std::chrono::milliseconds(std::llround(m_interval * 1000.0)));
 }
 
+bool Debouncer::runPendingNow() {
+    // Taken out before it runs, as at the timer's end; nothing touches the debouncer afterwards.
+    if (auto work = std::exchange(m_handler, {})) {
+        work();
+        return true;
+    }
+    return false;
+}
+
 void Debouncer::handleTimer(QTimer* timer) {
     if (!timer || timer != m_timer.get() || timer->isActive()) {
         return;

@@ -20,6 +20,9 @@ public:
     void setHandler(std::function<void()> handler);
     // Drops the pending timer and starts a new one-shot timer of the interval.
     void renewInterval();
+    // Runs the pending handler at once instead of at the end of the interval; the timer then finds
+    // nothing to run. Gives whether a handler was pending.
+    bool runPendingNow();
     // The timer's action.
     void handleTimer(QTimer* timer);
 

@@ -96,3 +96,16 @@ TEST(Debouncer, DestroyedDebouncerRunsNothing) {
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(owned);
 }
+
+TEST(Debouncer, APendingHandlerRunNowDoesNotRunAgainWhenTheIntervalEnds) {
+    TestEnvironment env;
+    int runs = 0;
+    Debouncer debouncer(0.05);
+    EXPECT_FALSE(debouncer.runPendingNow());
+    debouncer.setHandler([&] { ++runs; });
+    EXPECT_TRUE(debouncer.runPendingNow());
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(debouncer.runPendingNow());
+    processEventsFor(200ms);
+    EXPECT_EQ(runs, 1);
+}

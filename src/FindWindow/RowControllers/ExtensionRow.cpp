@@ -21,11 +21,7 @@ void ExtensionRow::controlTextDidChange() {
 }
 
 void ExtensionRow::sendPendingEdit() {
-    // The timer may still fire; with its handler gone it does nothing.
-    if (m_debouncer.handler()) {
-        m_debouncer.setHandler({});
-        onChange();
-    }
+    m_debouncer.runPendingNow();
 }
 
 void ExtensionRow::onChange() {

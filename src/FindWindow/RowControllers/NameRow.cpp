@@ -62,9 +62,7 @@ void NameRow::controlTextDidChange() {
 }
 
 void NameRow::sendPendingEdit() {
-    // The timer may still fire; with its handler gone it does nothing.
-    if (m_debouncer.handler() || m_lengthUnsent) {
-        m_debouncer.setHandler({});
+    if (!m_debouncer.runPendingNow() && m_lengthUnsent) {
         somethingChanged(nullptr);
     }
 }
