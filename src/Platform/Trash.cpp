@@ -88,14 +88,6 @@ std::expected<std::string, Error> topdirOf(const std::string& realFolder, dev_t 
     return topdir;
 }
 
-std::optional<std::string> realPath(const std::string& path) {
-    char resolved[PATH_MAX];
-    if (!::realpath(path.c_str(), resolved)) {
-        return std::nullopt;
-    }
-    return std::string(resolved);
-}
-
 // The item's path with every link above it resolved; the item itself (a link perhaps) is kept.
 std::expected<std::string, Error> realItemPath(const std::string& item) {
     const auto folder = realPath(parentFolder(item));
