@@ -21,7 +21,7 @@ bool itemExists(const std::string& path);
 // Whether the item, following links, is a folder.
 bool isFolder(const std::string& path);
 // The absolute path with every link followed and "." and ".." gone (realpath(3)); nothing, with errno
-// set, when a part is missing.
+// set, when it cannot be resolved (a part missing or unreadable).
 std::optional<std::string> realPath(const std::string& path);
 
 // The names in a folder, hidden ones included, "." and ".." not; in the order the system gives them.
