@@ -10,7 +10,6 @@
 #include <QSize>
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <variant>
 #include <vector>

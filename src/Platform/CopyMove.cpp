@@ -513,12 +513,11 @@ std::optional<Error> copyEntry(CopyContext& context, int sourceParent, const std
 
 // Whether the folder `source` is `folder` or one of the folders above it.
 bool isAtOrAbove(const struct stat& source, const std::string& folder) {
-    char* resolved = ::realpath(folder.c_str(), nullptr);
-    if (!resolved) {
+    auto real = realPath(folder);
+    if (!real) {
         return false;
     }
-    std::string current = resolved;
-    ::free(resolved);
+    std::string current = std::move(*real);
     for (;;) {
         struct stat st {};
         if (::lstat(current.c_str(), &st) == 0 && sameItem(st, source)) {

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <stdlib.h>
 #include <unistd.h>
 
 namespace Platform {
@@ -26,6 +27,14 @@ bool itemExists(const std::string& path) {
 bool isFolder(const std::string& path) {
     struct ::stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::optional<std::string> realPath(const std::string& path) {
+    std::unique_ptr<char, decltype(&::free)> real(::realpath(path.c_str(), nullptr), ::free);
+    if (!real) {
+        return std::nullopt;
+    }
+    return std::string(real.get());
 }
 
 std::expected<std::vector<std::string>, Error> folderEntryNames(int folderFd) {

@@ -5,6 +5,7 @@
 #include "Platform/Xattr.h"
 
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -19,6 +20,9 @@ std::expected<struct ::statx, Error> statItem(const std::string& path, Links lin
 bool itemExists(const std::string& path);
 // Whether the item, following links, is a folder.
 bool isFolder(const std::string& path);
+// The absolute path with every link followed and "." and ".." gone (realpath(3)); nothing, with errno
+// set, when it cannot be resolved (a part missing or unreadable).
+std::optional<std::string> realPath(const std::string& path);
 
 // The names in a folder, hidden ones included, "." and ".." not; in the order the system gives them.
 std::expected<std::vector<std::string>, Error> folderEntryNames(const std::string& path);

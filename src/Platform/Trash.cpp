@@ -88,14 +88,6 @@ std::expected<std::string, Error> topdirOf(const std::string& realFolder, dev_t 
     return topdir;
 }
 
-std::optional<std::string> realPath(const std::string& path) {
-    char resolved[PATH_MAX];
-    if (!::realpath(path.c_str(), resolved)) {
-        return std::nullopt;
-    }
-    return std::string(resolved);
-}
-
 // The item's path with every link above it resolved; the item itself (a link perhaps) is kept.
 std::expected<std::string, Error> realItemPath(const std::string& item) {
     const auto folder = realPath(parentFolder(item));
@@ -298,31 +290,19 @@ std::expected<TrashFolder, Error> trashFolderFor(const std::string& item) {
     return volumeTrashFolder(*topdir, ::geteuid());
 }
 
-std::expected<std::string, Error> moveToTrash(const std::string& path) {
-    const std::string item(withoutFinalSeparators(path));
-    if (item.empty() || item.front() != '/' || item == "/") {
-        return std::unexpected(Error::posix(EINVAL, "the item cannot be moved to the trash"));
+namespace {
+
+std::optional<Error> refusedName(const std::string& item) {
+    const std::string_view name = lastComponent(item);
+    if (item.empty() || item.front() != '/' || name.empty() || name == "." || name == "..") {
+        return Error::posix(EINVAL, "the item cannot be moved to the trash");
     }
-    // Checked before a trash is chosen, so that nothing is made for an item that is refused.
-    if (auto refused = refusedAsTrashed(item)) {
-        return std::unexpected(*refused);
-    }
-    auto trash = trashFolderFor(item);
-    if (!trash) {
-        return std::unexpected(trash.error());
-    }
-    return moveIntoTrash(item, *trash);
+    return std::nullopt;
 }
 
-std::expected<std::string, Error> moveIntoTrash(const std::string& path, const TrashFolder& trash) {
-    const std::string item(withoutFinalSeparators(path));
+// The move itself, once the item's name has been accepted and the item is known to lie in no trash.
+std::expected<std::string, Error> moveAccepted(const std::string& item, const TrashFolder& trash) {
     const std::string name(lastComponent(item));
-    if (item.empty() || item.front() != '/' || name.empty() || name == "." || name == "..") {
-        return std::unexpected(Error::posix(EINVAL, "the item cannot be moved to the trash"));
-    }
-    if (auto refused = refusedAsTrashed(item)) {
-        return std::unexpected(*refused);
-    }
     std::string recorded = item;
     if (!trash.topdir.empty()) {
         auto real = realItemPath(item);
@@ -356,6 +336,38 @@ std::expected<std::string, Error> moveIntoTrash(const std::string& path, const T
         }
     }
     return std::unexpected(Error::posix(EEXIST, "no free name in the trash for " + name));
+}
+
+} // namespace
+
+std::expected<std::string, Error> moveToTrash(const std::string& path) {
+    const std::string item(withoutFinalSeparators(path));
+    if (item.empty() || item.front() != '/' || item == "/") {
+        return std::unexpected(Error::posix(EINVAL, "the item cannot be moved to the trash"));
+    }
+    // Checked before a trash is chosen, so that nothing is made for an item that is refused.
+    if (auto refused = refusedAsTrashed(item)) {
+        return std::unexpected(*refused);
+    }
+    auto trash = trashFolderFor(item);
+    if (!trash) {
+        return std::unexpected(trash.error());
+    }
+    if (auto refused = refusedName(item)) {
+        return std::unexpected(*refused);
+    }
+    return moveAccepted(item, *trash);
+}
+
+std::expected<std::string, Error> moveIntoTrash(const std::string& path, const TrashFolder& trash) {
+    const std::string item(withoutFinalSeparators(path));
+    if (auto refused = refusedName(item)) {
+        return std::unexpected(*refused);
+    }
+    if (auto refused = refusedAsTrashed(item)) {
+        return std::unexpected(*refused);
+    }
+    return moveAccepted(item, trash);
 }
 
 } // namespace Platform

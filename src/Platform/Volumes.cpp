@@ -53,16 +53,6 @@ std::string decodeHexEscapes(const std::string& name) {
     return out;
 }
 
-std::optional<std::string> resolved(const std::string& path) {
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (!real) {
-        return std::nullopt;
-    }
-    std::string out = real;
-    ::free(real);
-    return out;
-}
-
 } // namespace
 
 std::vector<MountEntry> readMountInfo(const std::string& file) {
@@ -137,7 +127,7 @@ std::optional<std::string> VolumeNames::realFolder(const std::string& folder) {
     if (const auto known = m_realFolders.find(folder); known != m_realFolders.end()) {
         return known->second;
     }
-    auto real = resolved(folder);
+    auto real = realPath(folder);
     m_realFolders.emplace(folder, real);
     return real;
 }
@@ -149,7 +139,7 @@ std::optional<MountEntry> VolumeNames::mountContaining(const std::string& path) 
     const std::string name(lastComponent(item));
     std::optional<std::string> real;
     if (item.find('/') == std::string::npos || name.empty() || name == "." || name == "..") {
-        real = resolved(item);
+        real = realPath(item);
     } else if (const auto parent = realFolder(parentFolder(item))) {
         real = joinPath(*parent, name);
     }
@@ -203,14 +193,14 @@ std::optional<std::string> VolumeNames::labelOf(const MountEntry& mount) {
                 if (name == "." || name == "..") {
                     continue;
                 }
-                if (auto target = resolved(joinPath(m_labelFolder, name))) {
+                if (auto target = realPath(joinPath(m_labelFolder, name))) {
                     m_labels->emplace(std::move(*target), decodeHexEscapes(name));
                 }
             }
         }
     }
     std::optional<std::string> label;
-    if (const auto target = resolved(mount.source)) {
+    if (const auto target = realPath(mount.source)) {
         if (const auto found = m_labels->find(*target); found != m_labels->end()) {
             label = found->second;
         }

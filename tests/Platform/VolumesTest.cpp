@@ -31,6 +31,19 @@ std::string writeMountInfo(const TestEnvironment& env, const std::string& rootSo
     return file;
 }
 
+// Two devices, dev/sdz1 and dev/sdz2, the first labelled `label` in by-label, and the folder
+// "media/vol one" the mount table's volume is mounted on. Gives the label folder.
+std::string makeDevices(const TestEnvironment& env, const std::string& label) {
+    ::mkdir(env.path("dev").c_str(), 0755);
+    writeFile(env.path("dev/sdz1"), "");
+    writeFile(env.path("dev/sdz2"), "");
+    ::mkdir(env.path("by-label").c_str(), 0755);
+    ::symlink("../dev/sdz1", env.path("by-label/" + label).c_str());
+    ::mkdir(env.path("media").c_str(), 0755);
+    ::mkdir(env.path("media/vol one").c_str(), 0755);
+    return env.path("by-label");
+}
+
 } // namespace
 
 TEST(Volumes, MountTableFieldsAreDecoded) {
@@ -53,15 +66,8 @@ TEST(Volumes, MountTableFieldsAreDecoded) {
 
 TEST(Volumes, NameIsTheLabelElseTheMountPointElseTheDevice) {
     TestEnvironment env;
-    ::mkdir(env.path("dev").c_str(), 0755);
-    writeFile(env.path("dev/sdz1"), "");
-    writeFile(env.path("dev/sdz2"), "");
-    ::mkdir(env.path("by-label").c_str(), 0755);
-    ::symlink("../dev/sdz1", env.path("by-label/My\\x20Disk").c_str());
-    ::mkdir(env.path("media").c_str(), 0755);
-    ::mkdir(env.path("media/vol one").c_str(), 0755);
+    const std::string labels = makeDevices(env, "My\\x20Disk");
     ::mkdir(env.path("media/vol one/inner").c_str(), 0755);
-    const std::string labels = env.path("by-label");
 
     struct Case {
         const char* rootSource;
@@ -85,25 +91,18 @@ TEST(Volumes, NameIsTheLabelElseTheMountPointElseTheDevice) {
 
 TEST(Volumes, OneRequestReadsTheTableAndTheLabelsOnce) {
     TestEnvironment env;
-    ::mkdir(env.path("dev").c_str(), 0755);
-    writeFile(env.path("dev/sdz1"), "");
-    writeFile(env.path("dev/sdz2"), "");
-    ::mkdir(env.path("by-label").c_str(), 0755);
-    ::symlink("../dev/sdz1", env.path("by-label/Data").c_str());
-    ::mkdir(env.path("media").c_str(), 0755);
-    ::mkdir(env.path("media/vol one").c_str(), 0755);
+    const std::string labels = makeDevices(env, "Data");
     writeFile(env.path("media/vol one/a"), "");
     writeFile(env.path("media/vol one/b"), "");
     const std::string table = writeMountInfo(env, env.path("dev/sdz2"), env.path("dev/sdz1"));
 
-    Platform::VolumeNames names(table, env.path("by-label"));
+    Platform::VolumeNames names(table, labels);
     EXPECT_EQ(names.nameOf(env.path("media/vol one/a")).value_or("<nothing>"), "Data");
     // What the request has read stays its own: later changes to the table or the labels are not seen.
     ASSERT_EQ(::unlink(table.c_str()), 0);
-    ASSERT_EQ(::unlink(env.path("by-label/Data").c_str()), 0);
+    ASSERT_EQ(::unlink((labels + "/Data").c_str()), 0);
     EXPECT_EQ(names.nameOf(env.path("media/vol one/b")).value_or("<nothing>"), "Data");
     EXPECT_EQ(names.nameOf(env.path("media")).value_or("<nothing>"), "sdz2");
     // A new request reads them anew.
-    EXPECT_EQ(Platform::VolumeNames(table, env.path("by-label")).nameOf(env.path("media/vol one/b")),
-              std::nullopt);
+    EXPECT_EQ(Platform::VolumeNames(table, labels).nameOf(env.path("media/vol one/b")), std::nullopt);
 }

@@ -15,7 +15,6 @@
 #include <QUrl>
 
 #include <map>
-#include <set>
 
 namespace {
 const QString kObjectPath = QStringLiteral("/org/freedesktop/FileManager1");
