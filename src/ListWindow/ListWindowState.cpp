@@ -12,7 +12,6 @@
 #include <QThreadPool>
 #include <QTreeView>
 
-#include <algorithm>
 #include <map>
 #include <set>
 #include <string_view>
