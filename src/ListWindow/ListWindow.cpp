@@ -153,9 +153,7 @@ void ListWindow::windowDidLoad() {
     connect(outline, &QWidget::customContextMenuRequested, this, &ListWindow::showContextMenu);
     // A folder's entries are loaded when it is first expanded; the title counts the rows shown.
     connect(outline, &QTreeView::expanded, this, [this](const QModelIndex& index) {
-        if (m_dataSource->canFetchMore(index)) {
-            m_dataSource->fetchMore(index);
-        }
+        m_dataSource->fetchMore(index);
         updateTitle();
     });
     connect(outline, &QTreeView::collapsed, this, &ListWindow::updateTitle);

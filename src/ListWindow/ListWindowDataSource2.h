@@ -28,8 +28,6 @@
 #include <unordered_set>
 #include <vector>
 
-class QTreeView;
-
 class ListWindowDataSource2 : public QAbstractItemModel,
                               public std::enable_shared_from_this<ListWindowDataSource2> {
     Q_OBJECT

@@ -12,9 +12,9 @@
 #include <QThreadPool>
 #include <QTreeView>
 
-#include <algorithm>
 #include <map>
 #include <set>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 
@@ -156,14 +156,13 @@ ListWindowState ListWindowState::handle(const StoreEvent& event, Effects& effect
     } else if (const auto* removed = dynamic_cast<const ListWindow::ItemsRemovedEvent*>(&event)) {
         if (dataSource) {
             changeRows(dataSource, effects, [view = view, items = removed->items] {
-                auto named = std::make_shared<std::set<std::string_view>>();
-                auto paths = std::make_shared<std::vector<Path>>(items);
-                for (const auto& p : *paths) {
-                    named->insert(p.withoutFinalSeparator());
+                auto named = std::make_shared<std::set<std::string, std::less<>>>();
+                for (const auto& p : items) {
+                    named->emplace(p.withoutFinalSeparator());
                 }
                 RowChange change;
                 // Only top-level rows are the list's items; a folder's entries stay.
-                change.map = [named, paths](const PathListItem& row) -> RowAnswer {
+                change.map = [named](const PathListItem& row) -> RowAnswer {
                     if (named->contains(row.source.withoutFinalSeparator())) {
                         return std::shared_ptr<PathListItem>();
                     }

@@ -39,9 +39,8 @@ QThreadPool& RowJob::pool() {
 }
 
 RowJob::RowJob(std::vector<Path> paths, Kind kind, std::size_t batchSize)
-    : m_paths(std::move(paths)), m_kind(kind), m_size(m_paths.size()),
-      m_batchSize(std::max<std::size_t>(1, batchSize)),
-      m_batchCount((m_size + m_batchSize - 1) / m_batchSize) {}
+    : m_paths(std::move(paths)), m_kind(kind), m_batchSize(std::max<std::size_t>(1, batchSize)),
+      m_batchCount((m_paths.size() + m_batchSize - 1) / m_batchSize) {}
 
 RowJob::~RowJob() = default;
 
@@ -69,7 +68,7 @@ void RowJob::runOne() {
         return;
     }
     const std::size_t first = batch * m_batchSize;
-    const std::size_t last = std::min(m_size, first + m_batchSize);
+    const std::size_t last = std::min(m_paths.size(), first + m_batchSize);
     RowContext context;
     Rows rows;
     rows.reserve(last - first);

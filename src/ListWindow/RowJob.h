@@ -37,7 +37,6 @@ public:
     ~RowJob();
 
     std::size_t batchCount() const { return m_batchCount; }
-    std::size_t size() const { return m_size; }
     // Hands the batches out to the workers; returns at once.
     void start(Deliver deliver);
     // No further batch is built or delivered, and no further timing line written.
@@ -55,7 +54,6 @@ private:
 
     std::vector<Path> m_paths;
     const Kind m_kind;
-    const std::size_t m_size;
     const std::size_t m_batchSize;
     const std::size_t m_batchCount;
     Deliver m_deliver;
