@@ -135,7 +135,8 @@ public:
              const PosixFileAttributeView& posix)
         : m_item(item), m_fs(item.fileSystem()), m_basicBefore(basic, SnapshotSizes::leftUnread),
           m_finderBefore(finder, SnapshotSizes::leftUnread),
-          m_posixBefore(posix), m_plan{m_basicBefore, m_finderBefore, m_posixBefore} {}
+          m_posixBefore(posix), m_plan{m_basicBefore, m_finderBefore, m_posixBefore,
+                                       false,         std::nullopt,   std::nullopt} {}
 
     // Nothing on success; else the error of the failed write, after the rollback.
     std::optional<Error> run(const PendingChanges& changes) {

@@ -368,7 +368,7 @@ void ListWindowDataSource2::fetchMore(const QModelIndex& parent) {
     PathListItem* folder = item(parent);
     folder->entries = PathListItem::Entries::loading;
     const std::uint64_t id = ++m_lastLoad;
-    m_loads[folder] = Load{id, 0, {}};
+    m_loads[folder] = Load{id, 0, {}, {}};
     std::weak_ptr<ListWindowDataSource2> weak = weak_from_this();
     // The folder is listed once, off the main thread; its entries are built like added items, ahead of
     // them.

@@ -212,7 +212,7 @@ TEST(Cache, DefaultExecutorPurgesInTheBackground) {
 
 TEST(FolderSizeCache, OneSharedCacheOfSizesByPathBytes) {
     FileSizeCache& cache = folderSizeCache();
-    const auto sized = [](FileSize size) { return ItemMeasure{size}; };
+    const auto sized = [](FileSize size) { return ItemMeasure{size, false, std::nullopt}; };
     EXPECT_EQ(&cache, &folderSizeCache());
     EXPECT_EQ(cache.timeToLive(), 120.0);
     EXPECT_EQ(cache.maxSize(), 100u);

@@ -120,7 +120,7 @@ TEST(QtAlerts, showsTheTextsAndAnswersWithTheButtonsIndex) {
     TestEnvironment environment;
     QtAlerts alerts;
     std::vector<int> answers;
-    alerts.show({Alert::Style::warning, "Message", "More text", {"Continue Copying", "Cancel"}},
+    alerts.show({Alert::Style::warning, "Message", "More text", {"Continue Copying", "Cancel"}, nullptr},
                 [&](int button) { answers.push_back(button); });
     auto* box = topLevel<QMessageBox>();
     ASSERT_TRUE(box);
@@ -142,7 +142,7 @@ TEST(QtAlerts, showsTheTextsAndAnswersWithTheButtonsIndex) {
     processEventsFor(std::chrono::milliseconds(10));
     EXPECT_EQ(answers, std::vector<int>{1});
 
-    alerts.show({Alert::Style::informational, "Only one button", {}, {}}, {});
+    alerts.show({Alert::Style::informational, "Only one button", {}, {}, nullptr}, {});
     box = topLevel<QMessageBox>();
     ASSERT_TRUE(box);
     EXPECT_EQ(box->buttons().size(), 1);
