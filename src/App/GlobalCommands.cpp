@@ -110,7 +110,8 @@ public:
         const Alert alert{Alert::Style::warning,
                           localized(m_message) + " \"" + folder.displayName() + "\"",
                           m_lines.join('\n'),
-                          {}};
+                          {},
+                          nullptr};
         Threads::onMain([alert] { Alerts::shared()->show(alert, {}); });
     }
 
@@ -224,7 +225,8 @@ struct CopyItems {
                     localized("At least one of the items copied would be copying over itself."),
                     localized("You can skip those items and continue copying the rest, or cancel "
                               "copying all items."),
-                    {localized("Continue Copying"), localized("Cancel")}};
+                    {localized("Continue Copying"), localized("Cancel")},
+                    nullptr};
                 Alerts::shared()->show(alert, [others, folder](int button) {
                     if (button == 0) {
                         Threads::runInBackground([others, folder] { copyAll(others, folder); });
@@ -253,7 +255,7 @@ struct MoveItems {
                 const QString message =
                     localized("No items needed to be moved to") + " \"" + folder.displayName() + "\"";
                 Threads::onMain([message] {
-                    Alerts::shared()->show({Alert::Style::informational, message, {}, {}}, {});
+                    Alerts::shared()->show({Alert::Style::informational, message, {}, {}, nullptr}, {});
                 });
                 return;
             }

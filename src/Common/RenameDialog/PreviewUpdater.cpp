@@ -72,7 +72,8 @@ PreviewUpdater::PreviewUpdater(QTableView* table) : m_table(table) {
     }
     m_table->setModel(this);
     m_table->horizontalHeader()->setStretchLastSection(true);
-    m_table->viewport()->installEventFilter(this);
+    m_viewport = m_table->viewport();
+    m_viewport->installEventFilter(this);
     m_markIcon = m_table->style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, m_table);
 }
 
@@ -250,7 +251,9 @@ void PreviewUpdater::fitColumns() {
 }
 
 bool PreviewUpdater::eventFilter(QObject* watched, QEvent* event) {
-    if (m_table && watched == m_table->viewport() && event->type() == QEvent::Resize) {
+    // The type first, and the viewport kept as itself: while the table is being destroyed its viewport
+    // still sends events, and the table can no longer be reached as a table.
+    if (event->type() == QEvent::Resize && m_viewport && watched == m_viewport && m_table) {
         fitColumns();
     }
     return QAbstractTableModel::eventFilter(watched, event);

@@ -92,6 +92,7 @@ private:
     };
 
     QPointer<QTableView> m_table;
+    QPointer<QWidget> m_viewport; // the table's, watched for resizes
     std::vector<Path> m_items;
     std::vector<std::string> m_folders; // the items' folders, without a final "/"
     std::vector<FolderListing> m_listings; // by folder, as in m_folders

@@ -14,12 +14,12 @@ using ML = MatchLocation;
 
 struct Rule {
     NameModification name = NameModification::none();
-    std::optional<std::string> prefix;
-    std::optional<std::string> suffix;
+    std::optional<std::string> prefix = {};
+    std::optional<std::string> suffix = {};
     bool preserveExtensions = true;
     bool caseSensitive = true;
-    std::optional<int> maxLength;
-    std::optional<CaseFormat> caseFormat;
+    std::optional<int> maxLength = {};
+    std::optional<CaseFormat> caseFormat = {};
 
     BasicRenamingStrategy build() const {
         BasicRenamingStrategy rule;
