@@ -1,5 +1,6 @@
 // The sanitizers' default options, linked into every executable of the sanitizer build. Options given in
-// ASAN_OPTIONS, UBSAN_OPTIONS or LSAN_OPTIONS still override them.
+// ASAN_OPTIONS or UBSAN_OPTIONS still override them. No leak is suppressed: the suite runs clean with
+// every library we link, and a suppression would hide our own leaks behind theirs.
 
 extern "C" {
 
@@ -10,12 +11,5 @@ const char* __asan_default_options() {
 
 const char* __ubsan_default_options() {
     return "print_stacktrace=1:halt_on_error=1";
-}
-
-// Leaks that are not ours and that we cannot free: memory that libraries we link keep until exit by
-// design, allocated from their own code (no frame of ours decides whether it is freed). Nothing of
-// Vantrel's own is listed here: a leak whose stack runs through our code is reported.
-const char* __lsan_default_suppressions() {
-    return "";
 }
 }

@@ -11,7 +11,8 @@ sanitize_dir=${VANTREL_SANITIZE_BUILD_DIR:-"$here/build-asan"}
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+reports=$(mktemp -d)
+trap 'rm -rf "$scratch" "$reports"' EXIT
 status=0
 
 # Runs the suite of one build folder, its output also in the file; ctest's own summary there reads
@@ -30,11 +31,11 @@ run_suite "$build_dir" "$scratch/tests"
 
 cmake -S "$here" -B "$sanitize_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_SANITIZE=ON
 cmake --build "$sanitize_dir" -j"$jobs"
-# AddressSanitizer and LeakSanitizer write their reports to files, from every process the tests start
-# (the application, helpers, forked servers), whose output a test may never show. UBSan writes to
-# standard error whatever it is told, and stops the process.
-reports="$scratch/reports"
-mkdir "$reports"
+# AddressSanitizer and LeakSanitizer write their reports to files in a folder anyone may write to, from
+# every process the tests start (the application, helpers run as another user, the FUSE server), whose
+# output a test may not show. UBSan writes to standard error whatever it is told and stops the process:
+# its reports are looked for in the tests' output.
+chmod 1777 "$reports"
 ASAN_OPTIONS="log_path=$reports/asan${ASAN_OPTIONS:+:$ASAN_OPTIONS}" run_suite "$sanitize_dir" "$scratch/sanitizers"
 found=0
 for report in "$reports"/*; do
