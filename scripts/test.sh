@@ -47,7 +47,8 @@ done
 log="$sanitize_dir/Testing/Temporary/LastTest.log"
 if [ -f "$log" ] && grep -q "runtime error:\|ERROR: [A-Za-z]*Sanitizer" "$log"; then
     echo "sanitizer reports in the tests' output:"
-    grep -A 12 "runtime error:\|ERROR: [A-Za-z]*Sanitizer" "$log" | head -n 200
+    # head may close the pipe before grep is done.
+    grep -A 12 "runtime error:\|ERROR: [A-Za-z]*Sanitizer" "$log" | head -n 200 || true
     found=$((found + $(grep -c "runtime error:\|ERROR: [A-Za-z]*Sanitizer" "$log")))
 fi
 
