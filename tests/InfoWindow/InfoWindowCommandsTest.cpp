@@ -473,7 +473,8 @@ TEST_F(InfoWindowCommandsTest, ARenameFromTheDialogThatMeetsAnExistingItemSaysSo
     ASSERT_TRUE(waitUntil([&] { return !services.alerts->shown().empty(); }));
     const Alert& alert = services.alerts->shown()[0].alert;
     EXPECT_EQ(alert.message, QString::fromUtf8("“a.txt” could not be renamed."));
-    EXPECT_EQ(alert.informativeText, "An item of this name is already in the folder.");
+    EXPECT_EQ(alert.informativeText,
+              QString::fromUtf8("“a.txt”: An item of this name is already in the folder."));
     EXPECT_EQ(alert.window, parent.get());
     EXPECT_EQ(store->state().paths, std::vector<Path>{a});
     EXPECT_EQ(readFile(environment.path("new a.txt")), "keep");

@@ -241,7 +241,8 @@ TEST_F(ListWindowTest, RenamingThroughTheDialogMovesEachItemAndReportsOneMove) {
     ASSERT_EQ(services.alerts->shown().size(), 1);
     const Alert& alert = services.alerts->shown()[0].alert;
     EXPECT_EQ(alert.message, QString::fromUtf8("“b.txt” could not be renamed."));
-    EXPECT_EQ(alert.informativeText, "An item of this name is already in the folder.");
+    EXPECT_EQ(alert.informativeText,
+              QString::fromUtf8("“b.txt”: An item of this name is already in the folder."));
     EXPECT_EQ(alert.window, window->window());
 }
 

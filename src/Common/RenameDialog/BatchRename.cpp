@@ -8,6 +8,7 @@
 #include "Platform/Desktop/Alerts.h"
 #include "Platform/Log.h"
 #include "Platform/PathText.h"
+#include "Platform/TerminationSignals.h"
 #include "Platform/Threads.h"
 #include "Utilities/FileSystem.h"
 
@@ -29,23 +30,15 @@ std::size_t depthOf(const Path& item) {
     return std::size_t(std::count(path.begin(), path.end(), '/'));
 }
 
-// A reason a person can read: the system's text as a sentence, or what the rule said.
-QString sentence(const Error& error) {
+// A reason a person can read: what the rule or the system said, made a sentence by the alert.
+QString reason(const Error& error) {
     if (RenamingPattern::ranOutOfTime(error)) {
         return Localizable::lookup(QStringLiteral("The rule took too long to work out this name."));
     }
     if (error.domain == "posix" && error.code == EEXIST) {
         return Localizable::lookup(QStringLiteral("An item of this name is already in the folder."));
     }
-    QString text = QString::fromStdString(error.text).trimmed();
-    if (text.isEmpty()) {
-        text = Localizable::lookup(QStringLiteral("The item could not be renamed"));
-    }
-    text[0] = text[0].toUpper();
-    if (!text.endsWith(u'.')) {
-        text += u'.';
-    }
-    return text;
+    return QString::fromStdString(error.text);
 }
 
 // Where an item ends up once every folder above it that the batch renamed has its new name.
@@ -82,14 +75,15 @@ Outcome renameAll(const std::vector<Path>& items, const RenamingStrategy& rule, 
     Outcome outcome;
     std::vector<std::pair<Path, Path>> moves;
     for (const std::size_t index : renameOrder(items)) {
-        if (stop.load()) {
+        // Quitting stops the loop as Cancel does: between items, never inside a move.
+        if (stop.load() || Platform::quitting()) {
             outcome.cancelled = true;
             break;
         }
         const Path& item = items[index];
         const auto fail = [&](const Error& error) {
             logError("failed to rename item: {}. error={}", item, error);
-            outcome.failures.push_back(Failure{item, sentence(error)});
+            outcome.failures.push_back(Failure{item, reason(error)});
         };
         const auto folder = item.parent();
         const std::string oldName = item.name();
@@ -140,27 +134,16 @@ void tellFailures(QPointer<QWidget> window, const std::vector<Failure>& failures
     if (failures.empty()) {
         return;
     }
-    constexpr std::size_t listed = 10;
-    Alert alert;
-    alert.style = Alert::Style::warning;
-    alert.window = window;
-    if (failures.size() == 1) {
-        alert.message = Localizable::lookup(QStringLiteral("“%1” could not be renamed."))
-                            .arg(failures[0].item.displayName());
-        alert.informativeText = failures[0].why;
-    } else {
-        alert.message =
-            Localizable::lookup(QStringLiteral("%1 items could not be renamed.")).arg(failures.size());
-        QStringList lines;
-        for (std::size_t i = 0; i < failures.size() && i < listed; ++i) {
-            lines << QStringLiteral("“%1”: %2").arg(failures[i].item.displayName(), failures[i].why);
-        }
-        if (failures.size() > listed) {
-            lines << Localizable::lookup(QStringLiteral("and %1 more")).arg(failures.size() - listed);
-        }
-        alert.informativeText = lines.join(u'\n');
+    std::vector<ItemFailure> items;
+    items.reserve(failures.size());
+    for (const Failure& failure : failures) {
+        items.push_back(ItemFailure{failure.item.displayName(), failure.why});
     }
-    Alerts::shared()->show(alert, {});
+    const QString message =
+        failures.size() == 1
+            ? Localizable::lookup(QStringLiteral("“%1” could not be renamed.")).arg(items[0].item)
+            : Localizable::lookup(QStringLiteral("%1 items could not be renamed.")).arg(failures.size());
+    Alerts::shared()->show(failedItemsAlert(message, items, window), {});
 }
 
 struct Job {

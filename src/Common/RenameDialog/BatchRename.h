@@ -20,7 +20,7 @@
 
 namespace BatchRename {
 
-// An item that kept its old name, and why, as a sentence.
+// An item that kept its old name, and why.
 struct Failure {
     Path item;
     QString why;
@@ -42,7 +42,8 @@ std::vector<std::size_t> renameOrder(const std::vector<Path>& items);
 
 // Renames the items on the calling thread, one after another in `renameOrder`. A name the rule leaves as
 // it is is not moved and is no failure; nothing is overwritten. `stop` is asked before each item (an
-// item under way finishes, within its pattern's own time limit); `done` counts the items worked on.
+// item under way finishes, within its pattern's own time limit), and so is quitting; `done` counts
+// the items worked on.
 // Each failure also writes its error line.
 Outcome renameAll(const std::vector<Path>& items, const RenamingStrategy& rule, const std::atomic<bool>& stop,
                   std::atomic<std::size_t>& done);

@@ -6,6 +6,7 @@
 #include "Controls/Localizable.h"
 #include "Platform/Desktop/IconImages.h"
 #include "Platform/Files.h"
+#include "Platform/MountedVolumes.h"
 #include "Platform/PathText.h"
 #include "Platform/Threads.h"
 #include "Utilities/FileSystem.h"
@@ -70,8 +71,7 @@ bool heldByAnotherItem(const std::string& path, const Path& item) {
 // Whether reading in the folder may wait on a server or a daemon, so that it must not be read on the
 // main thread.
 bool readingMayWait(const std::string& folder) {
-    (void)folder;
-    return false;
+    return Platform::itemMayWait(folder);
 }
 
 // A mark's colour from the palette: the hue says what it means, the lightness follows the text colour so

@@ -253,6 +253,7 @@ TEST_F(BatchRenameTest, TheItemsThatKeptTheirNamesAreListedInOneAlertOverTheWind
     EXPECT_TRUE(alert.informativeText.startsWith(
         QString::fromUtf8("“f0”: An item of this name is already in the folder.")));
     EXPECT_TRUE(alert.informativeText.endsWith("and 2 more"));
+    EXPECT_TRUE(alert.detailedText.contains(QString::fromUtf8("“f11”:")));
     EXPECT_TRUE(exists("x free"));
 }
 

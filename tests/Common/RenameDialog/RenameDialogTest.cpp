@@ -6,6 +6,7 @@
 #include "Common/RenameDialog/RenameDialogUpdaters.h"
 #include "Platform/Analytics.h"
 #include "Platform/LocalAnalytics.h"
+#include "Support/FuseMount.h"
 #include "Support/TestEnvironment.h"
 
 #include <gmock/gmock.h>
@@ -28,11 +29,13 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <set>
@@ -512,6 +515,62 @@ TEST_F(RenameDialogTest, TheMarksReadOnTheTablesBaseInLightAndDarkPalettes) {
         const QColor mark =
             preview()->data(preview()->index(0, 2), Qt::ForegroundRole).value<QBrush>().color();
         EXPECT_GE(contrast(mark, palette.color(QPalette::Base)), 4.5) << mark.name().toStdString();
+    }
+}
+
+// Items on a mount that may wait: opening the dialog and typing never wait on the mount from the main
+// thread, whether the server answers at once, after 3 s, or never.
+TEST_F(RenameDialogTest, ItemsOnAMountThatMayWaitAreCheckedOnAWorkerWhileTheDialogAnswers) {
+    for (const auto [delay, hung] :
+         {std::pair{std::chrono::milliseconds(0), false}, std::pair{std::chrono::milliseconds(3000), false},
+          std::pair{std::chrono::milliseconds(0), true}}) {
+        SCOPED_TRACE(std::to_string(delay.count()) + (hung ? " hung" : ""));
+        const std::string backing = environment.makeFolder("backing");
+        const std::string mountPoint = environment.makeFolder("mount");
+        writeFile(backing + "/a.txt", "x");
+        writeFile(backing + "/b.txt", "x");
+        writeFile(backing + "/x a.txt", "x");
+        std::string whyNot;
+        auto mount = TestSupport::FuseMount::start(backing, mountPoint, &whyNot);
+        if (!mount) {
+            GTEST_SKIP() << "no FUSE mount: " << whyNot;
+        }
+        mount->setDelay(delay);
+        mount->setHung(hung);
+        mount->clearRequests();
+
+        const auto began = std::chrono::steady_clock::now();
+        open({Path(mountPoint + "/a.txt"), Path(mountPoint + "/b.txt")});
+        choose("nameModificationType", noChange);
+        QTest::keyClicks(control<QLineEdit>("prefixField"), "x ");
+        settle();
+        control<QTableView>("previewTable")->viewport()->repaint();
+        settle();
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(1));
+        // Until the folder's listing comes, the rows show as being checked, and nothing is counted as
+        // failing.
+        EXPECT_EQ(newNames(), (QStringList{"x a.txt", "x b.txt"}));
+        if (delay.count() > 0 || hung) {
+            EXPECT_EQ(marks(), (std::vector<Mark>{Mark::checking, Mark::checking}));
+            EXPECT_EQ(countText(), "Items to rename: 2 (2 still being worked out)");
+        }
+        if (delay.count() == 0 && !hung) {
+            ASSERT_TRUE(waitUntil([&] { return marks()[0] == Mark::existing; }, std::chrono::seconds(10)));
+            EXPECT_EQ(marks()[1], Mark::none);
+            EXPECT_EQ(countText(), "Items to rename: 2 (1 will fail)");
+        }
+        // Another keystroke while the answers are still out.
+        const auto typed = std::chrono::steady_clock::now();
+        QTest::keyClicks(control<QLineEdit>("prefixField"), "y");
+        settle();
+        EXPECT_LT(std::chrono::steady_clock::now() - typed, std::chrono::milliseconds(500));
+        const auto fromMain = mount->requestsFromThread(::getpid());
+        EXPECT_TRUE(fromMain.empty()) << fromMain.front().op << " " << fromMain.front().path;
+        click("cancelButton");
+        dialog.reset();
+        mount.reset();
+        settle();
+        std::filesystem::remove_all(backing);
     }
 }
 
