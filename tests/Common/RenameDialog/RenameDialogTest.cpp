@@ -521,9 +521,14 @@ TEST_F(RenameDialogTest, TheMarksReadOnTheTablesBaseInLightAndDarkPalettes) {
 // Items on a mount that may wait: opening the dialog and typing never wait on the mount from the main
 // thread, whether the server answers at once, after 3 s, or never.
 TEST_F(RenameDialogTest, ItemsOnAMountThatMayWaitAreCheckedOnAWorkerWhileTheDialogAnswers) {
-    for (const auto [delay, hung] :
-         {std::pair{std::chrono::milliseconds(0), false}, std::pair{std::chrono::milliseconds(3000), false},
-          std::pair{std::chrono::milliseconds(0), true}}) {
+    struct Server {
+        std::chrono::milliseconds delay;
+        bool hung;
+    };
+    for (const Server server :
+         {Server{std::chrono::milliseconds(0), false}, Server{std::chrono::milliseconds(3000), false},
+          Server{std::chrono::milliseconds(0), true}}) {
+        const auto [delay, hung] = server;
         SCOPED_TRACE(std::to_string(delay.count()) + (hung ? " hung" : ""));
         const std::string backing = environment.makeFolder("backing");
         const std::string mountPoint = environment.makeFolder("mount");
