@@ -456,12 +456,15 @@ TEST_F(InfoWindowCommandsTest, TheItemsOfTheWindowInsideARenamedFolderFollowIt) 
     const Path inside = file("box/a.txt");
     ::mkdir(environment.path("box/deeper").c_str(), 0755);
     const Path deeper = file("box/deeper/b.txt");
-    show({box, inside, deeper}, 0);
+    // A name that merely begins like the folder's is no item inside it.
+    const Path beside = file("box.txt");
+    show({box, inside, deeper, beside}, 0);
     renameWithPrefix("new ");
     const Path renamed(environment.path("new box") + "/");
     ASSERT_TRUE(waitUntil([&] { return store->state().paths[0] == renamed; }));
-    EXPECT_EQ(store->state().paths, (std::vector<Path>{renamed, Path(environment.path("new box/a.txt")),
-                                                       Path(environment.path("new box/deeper/b.txt"))}));
+    EXPECT_EQ(store->state().paths,
+              (std::vector<Path>{renamed, Path(environment.path("new box/a.txt")),
+                                 Path(environment.path("new box/deeper/b.txt")), beside}));
     EXPECT_TRUE(exists(environment.path("new box/deeper/b.txt")));
 }
 
