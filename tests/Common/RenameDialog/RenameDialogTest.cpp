@@ -422,7 +422,8 @@ TEST_F(RenameDialogTest, APatternThatRunsAwayLeavesRowsToWorkOutAfterTheKeystrok
     EXPECT_TRUE(control<QPushButton>("executeButton")->isEnabled());
     EXPECT_EQ(newNames()[0], "b.txt");
     // The rows the keystroke had no time for are not failures: they are still being worked out.
-    const int pendingRows = int(std::count(marks().begin(), marks().end(), Mark::pending));
+    const auto afterTyping = marks();
+    const int pendingRows = int(std::count(afterTyping.begin(), afterTyping.end(), Mark::pending));
     EXPECT_GT(pendingRows, 30);
     for (int row = 1; row < int(items.size()); ++row) {
         SCOPED_TRACE(row);
