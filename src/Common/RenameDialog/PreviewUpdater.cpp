@@ -331,8 +331,8 @@ void PreviewUpdater::checkNamesInTheirFolders() {
                     listed.emplace(std::make_move_iterator(names->begin()),
                                    std::make_move_iterator(names->end()));
                 }
-                Threads::runOnMain([self, f, listed = std::move(listed)]() mutable {
-                    if (self) {
+                Threads::runOnMain([self, f, path, listed = std::move(listed)]() mutable {
+                    if (self && f < self->m_folders.size() && self->m_folders[f] == path) {
                         self->folderListed(f, std::move(listed));
                     }
                 });
