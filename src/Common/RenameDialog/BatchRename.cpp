@@ -17,8 +17,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <numeric>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace BatchRename {
@@ -41,14 +41,20 @@ QString reason(const Error& error) {
     return QString::fromStdString(error.text);
 }
 
-// Where an item ends up once every folder above it that the batch renamed has its new name.
-std::string finalPlace(std::string path, const std::vector<std::pair<std::string, std::string>>& folders) {
-    // The folders are renamed after everything inside them, so the deepest enclosing one applies first
-    // and its new path already holds the new names of the folders above it.
-    for (const auto& [from, to] : folders) {
-        const std::string_view bare = Platform::withoutFinalSeparators(path);
-        if (bare.size() > from.size() && Platform::isAtOrBelow(bare, from)) {
-            path = to + path.substr(from.size());
+// Where each renamed item ends up once every folder above it that the batch renamed has its new name,
+// by the bare path it had. Folders are renamed after everything inside them, so going through the
+// renames the other way round meets every folder before what it held.
+using FinalPlaces = std::unordered_map<std::string, std::string>;
+
+// The place of `path` (as it was left by its own rename, or where it stayed) under the final names of
+// the folders above it: the nearest renamed folder above decides, as its final place holds the names
+// of those above it.
+std::string finalPlace(const std::string& path, const FinalPlaces& places) {
+    std::string folder(Platform::withoutFinalSeparators(path));
+    while (folder != "/" && folder != ".") {
+        folder = Platform::parentFolder(folder);
+        if (const auto found = places.find(folder); found != places.end()) {
+            return found->second + path.substr(folder.size());
         }
     }
     return path;
@@ -111,18 +117,16 @@ Outcome renameAll(const std::vector<Path>& items, const RenamingStrategy& rule, 
         done.fetch_add(1);
     }
 
-    // Renamed folders, deepest first (the order they were renamed in), as bare paths.
-    std::vector<std::pair<std::string, std::string>> folders;
-    for (const auto& [from, to] : moves) {
-        folders.emplace_back(std::string(from.withoutFinalSeparator()),
-                             std::string(to.withoutFinalSeparator()));
-    }
-    for (auto& [from, to] : moves) {
-        outcome.moves.insert_or_assign(from, Path(to.fileSystem(), finalPlace(to.path(), folders)));
+    FinalPlaces places;
+    for (auto move = moves.rbegin(); move != moves.rend(); ++move) {
+        Path final(move->second.fileSystem(), finalPlace(move->second.path(), places));
+        places.insert_or_assign(std::string(move->first.withoutFinalSeparator()),
+                                std::string(final.withoutFinalSeparator()));
+        outcome.moves.insert_or_assign(move->first, std::move(final));
     }
     // A failed item inside a renamed folder is named where it still is.
     for (Failure& failure : outcome.failures) {
-        failure.item = Path(failure.item.fileSystem(), finalPlace(failure.item.path(), folders));
+        failure.item = Path(failure.item.fileSystem(), finalPlace(failure.item.path(), places));
     }
     return outcome;
 }

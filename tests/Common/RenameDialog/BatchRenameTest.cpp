@@ -126,6 +126,39 @@ TEST_F(BatchRenameTest, AFolderAndWhatItHoldsAllGetTheirNewNamesAndAreReportedWh
                              }));
 }
 
+// A rule given as a table of names; a name it does not list stays.
+class TableRule final : public RenamingStrategy {
+public:
+    explicit TableRule(std::map<std::string, std::string> names) : m_names(std::move(names)) {}
+    std::expected<std::string, Error> apply(const std::string& name) const override {
+        const auto found = m_names.find(name);
+        return found == m_names.end() ? name : found->second;
+    }
+    std::expected<std::string, Error> applyBefore(const std::string& name, Deadline) const override {
+        return apply(name);
+    }
+    bool validate() const override { return true; }
+
+private:
+    std::map<std::string, std::string> m_names;
+};
+
+TEST_F(BatchRenameTest, AFolderThatTakesTheNameOfOneRenamedBeforeItKeepsItsOwnItems) {
+    const Path b = folder("b"), z = file("b/z"), a = folder("a"), x = file("a/x");
+    // "b" leaves for "c" before "a" takes its name: each item follows its own folder, not the name.
+    const auto outcome =
+        renameAll({b, z, a, x}, TableRule({{"b", "c"}, {"a", "b"}, {"z", "z2"}, {"x", "x2"}}));
+    EXPECT_TRUE(outcome.failures.empty());
+    EXPECT_EQ(readFile(environment.path("c/z2")), "b/z");
+    EXPECT_EQ(readFile(environment.path("b/x2")), "a/x");
+    EXPECT_EQ(outcome.moves, (std::map<Path, Path>{
+                                 {b, Path(environment.path("c") + "/")},
+                                 {z, Path(environment.path("c/z2"))},
+                                 {a, Path(environment.path("b") + "/")},
+                                 {x, Path(environment.path("b/x2"))},
+                             }));
+}
+
 TEST_F(BatchRenameTest, ANameThatStaysIsNoFailureAndATakenNameIsOneThatKeepsItsItemWhole) {
     const Path dir = folder("dir");
     const Path same = file("dir/same.txt");
