@@ -454,15 +454,6 @@ bool PreviewUpdater::pending(int row) const {
     return mark == Mark::pending || mark == Mark::checking;
 }
 
-bool PreviewUpdater::settled() const {
-    for (int row = 0; row < int(m_rows.size()); ++row) {
-        if (pending(row)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 QVariant PreviewUpdater::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() < 0 || size_t(index.row()) >= m_rows.size()) {
         return {};

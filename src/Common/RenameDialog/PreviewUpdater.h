@@ -25,9 +25,11 @@
 class QTableView;
 
 // The preview table's model. Every notice works out the new name of every item, within one allowance of
-// time shared by all of them, and (while the state asks for it) checks them against each other and
-// against the items already in their folders (each folder listed once while the dialog is open), in the
-// order the items are renamed. Icons are looked up only for the rows the table shows.
+// time shared by all of them, and what the allowance leaves on a worker afterwards; and (while the state
+// asks for it) checks them against each other and against the items already in their folders (each
+// folder listed once while the dialog is open), in the order the items are renamed. Icons are looked up
+// only for the rows the table shows. Folders and icons on a mount that may wait are read off the main
+// thread, and their rows show as being checked until the answers come.
 class PreviewUpdater final : public QAbstractTableModel, public StoreSubscriber<RenameDialogState> {
     Q_OBJECT
 
@@ -73,8 +75,6 @@ public:
     bool pending(int row) const;
     // Runs on the main thread whenever rows that were being worked out have got their answer.
     void setChanged(std::function<void()> changed) { m_changed = std::move(changed); }
-    // Whether every row has its answer (nothing being worked out or checked).
-    bool settled() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -96,7 +96,7 @@ private:
 
     void workOutNewNames(const RenamingStrategy& rule);
     void setNewName(Row& row, std::expected<std::string, Error> result);
-    // Works out the pending rows on a worker, and the folders that may wait.
+    // Works out the rows the keystroke's allowance left, on a worker.
     void workOutTheRest();
     void namesWorkedOut(unsigned generation,
                         std::vector<std::pair<std::size_t, std::expected<std::string, Error>>> names);
