@@ -311,7 +311,7 @@ void CatalogueWalker::Shared::waitingMount(const std::string& parentPath, std::s
 
 void CatalogueWalker::Shared::learnMounts(const std::string& realRoot) {
     const auto entries = readMountInfo(options.mountInfoFile);
-    const LocalLook look(entries, options.trustedFolder);
+    const LocalLook look = LocalLook::homeTrusted(entries);
     for (const auto& mount : entries) {
         const std::string_view point = withoutFinalSeparators(mount.mountPoint);
         if (point == withoutFinalSeparators(realRoot) || !isAtOrBelow(point, realRoot) ||

@@ -55,9 +55,8 @@ struct CatalogueWalkOptions {
     std::function<bool(std::string_view name)> prefilter;
     // Where the walk learns which entries are mount points it must not ask anything (a mount that may
     // wait on a server or a FUSE daemon): such an entry is a candidate, never opened, stat'ed or read.
+    // The home folder's own mount counts as local.
     std::string mountInfoFile = "/proc/self/mountinfo";
-    // The mount holding this folder counts as local (the home folder).
-    std::string trustedFolder;
 };
 
 enum class CatalogueStatus { done, more, failed };

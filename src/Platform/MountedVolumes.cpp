@@ -21,9 +21,9 @@ constexpr std::array<std::string_view, 20> kPseudoTypes = {
     "debugfs", "tracefs", "pstore",      "bpf",      "mqueue", "hugetlbfs", "configfs",
     "fusectl", "autofs",  "binfmt_misc", "efivarfs", "nsfs",   "rpc_pipefs"};
 
-constexpr std::array<std::string_view, 14> kWaitingTypes = {
-    "nfs", "nfs4", "cifs", "smb3", "smbfs", "sshfs", "fuse", "fuseblk", "9p", "ceph", "glusterfs",
-    "afs", "davfs", "ncpfs"};
+constexpr std::array<std::string_view, 14> kWaitingTypes = {"nfs",       "nfs4", "cifs",    "smb3", "smbfs",
+                                                            "sshfs",     "fuse", "fuseblk", "9p",   "ceph",
+                                                            "glusterfs", "afs",  "davfs",   "ncpfs"};
 
 bool isSystemMount(std::string_view mountPoint) {
     if (isAtOrBelow(mountPoint, "/run/media")) {
@@ -98,9 +98,12 @@ bool mayWaitOnTheNetwork(std::string_view fileSystemType) {
 }
 
 bool itemMayWait(const std::string& path, const std::string& mountInfoFile) {
+    return LocalLook::homeTrusted(readMountInfo(mountInfoFile)).leadsToWaitingMount(path);
+}
+
+LocalLook LocalLook::homeTrusted(const std::vector<MountEntry>& entries) {
     const char* home = std::getenv("HOME");
-    const LocalLook look(readMountInfo(mountInfoFile), home ? home : "");
-    return look.leadsToWaitingMount(path);
+    return LocalLook(entries, home ? home : "");
 }
 
 LocalLook::LocalLook(const std::vector<MountEntry>& entries, const std::string& trusted) {

@@ -41,6 +41,8 @@ bool itemMayWait(const std::string& path, const std::string& mountInfoFile = "/p
 class LocalLook {
 public:
     explicit LocalLook(const std::vector<MountEntry>& entries, const std::string& trusted = {});
+    // The look every window and the search use: the home folder ($HOME) trusted.
+    static LocalLook homeTrusted(const std::vector<MountEntry>& entries);
 
     // Whether the path, as written, is at or below a mount that may wait.
     bool mayWait(std::string_view path) const;

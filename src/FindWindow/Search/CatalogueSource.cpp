@@ -1,8 +1,6 @@
 // The Linux catalogue source: the request's options mapped onto the walk.
 #include "FindWindow/Search/CatalogueSource.h"
 
-#include <cstdlib>
-
 LinuxCatalogueSource::LinuxCatalogueSource(Platform::CatalogueLimits limits, std::string mountInfoFile)
     : m_walker(limits), m_mountInfoFile(std::move(mountInfoFile)) {}
 
@@ -17,8 +15,6 @@ CatalogueReply LinuxCatalogueSource::search(const std::string& root, const Searc
         options.flagsForPackages = request.wantsFinderInfo() && request.finderInfoForPackages;
         options.prefilter = prefilter;
         options.mountInfoFile = m_mountInfoFile;
-        const char* home = std::getenv("HOME");
-        options.trustedFolder = home ? home : "";
         m_walker.start(root, std::move(options));
     }
     const CatalogueStatus status = m_walker.next(entries, m_stop);
