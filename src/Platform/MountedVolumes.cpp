@@ -21,9 +21,9 @@ constexpr std::array<std::string_view, 20> kPseudoTypes = {
     "debugfs", "tracefs", "pstore",      "bpf",      "mqueue", "hugetlbfs", "configfs",
     "fusectl", "autofs",  "binfmt_misc", "efivarfs", "nsfs",   "rpc_pipefs"};
 
-constexpr std::array<std::string_view, 14> kWaitingTypes = {"nfs",       "nfs4", "cifs",    "smb3", "smbfs",
-                                                            "sshfs",     "fuse", "fuseblk", "9p",   "ceph",
-                                                            "glusterfs", "afs",  "davfs",   "ncpfs"};
+constexpr std::array<std::string_view, 14> kWaitingTypes = {
+    "nfs", "nfs4", "cifs", "smb3", "smbfs", "sshfs", "fuse", "fuseblk", "9p", "ceph", "glusterfs",
+    "afs", "davfs", "ncpfs"};
 
 bool isSystemMount(std::string_view mountPoint) {
     if (isAtOrBelow(mountPoint, "/run/media")) {
