@@ -337,24 +337,22 @@ std::uint16_t CatalogueWalker::Shared::flagsAt(int dirFd, std::string_view name,
 }
 
 void CatalogueWalker::Shared::openRoot(const std::string& root) {
-    const std::string base(withoutFinalSeparators(root));
-    const int fd = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
+    const auto fail = [this](int error) {
         std::lock_guard lock(mutex);
         rootError = error;
         busy = 0;
         finish();
+    };
+    const std::string base(withoutFinalSeparators(root));
+    const int fd = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        fail(errno);
         return;
     }
     const auto rootFolder = std::make_shared<Folder>(fd);
     struct stat info;
     if (::fstat(fd, &info) != 0) {
-        const int error = errno;
-        std::lock_guard lock(mutex);
-        rootError = error;
-        busy = 0;
-        finish();
+        fail(errno);
         return;
     }
     device = info.st_dev;
