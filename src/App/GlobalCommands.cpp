@@ -13,6 +13,7 @@
 #include "Platform/Desktop/Desktop.h"
 #include "Platform/Log.h"
 #include "Platform/PathText.h"
+#include "Platform/TerminationSignals.h"
 #include "Platform/Threads.h"
 #include "Platform/Trash.h"
 #include "Utilities/FileSystem.h"
@@ -29,20 +30,8 @@ namespace {
 using Paths = GlobalCommands::Paths;
 using StorePtr = std::shared_ptr<AnyStore>;
 
-// Set when the application starts quitting: file work stops between items, never inside one.
-std::atomic<bool> g_quitting{false};
-void watchForQuit() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (auto* app = QCoreApplication::instance()) {
-            QObject::connect(
-                app, &QCoreApplication::aboutToQuit, app, [] { g_quitting = true; }, Qt::DirectConnection);
-        }
-    });
-}
-bool quitting() {
-    return g_quitting.load();
-}
+// File work stops between items once the application starts quitting, never inside one.
+using Platform::quitting;
 
 // The payload, else the store's selection, else nothing (the command's fallback).
 Paths resolve(const Paths& payload, const StoreState& state) {
@@ -207,7 +196,7 @@ struct CopyItems {
         if (!resolved) {
             return;
         }
-        watchForQuit();
+        quitting(); // watches for the quit from now on
         logDebug("getting destination for copy operation. files={}", *resolved);
         Dialogs::chooseDirectory([items = *resolved](Path folder) {
             const auto pairs = pairsFor(items, folder);
@@ -243,7 +232,7 @@ struct MoveItems {
         if (!resolved) {
             return;
         }
-        watchForQuit();
+        quitting(); // watches for the quit from now on
         // The store stays alive while the panel is open; the moves report back to it.
         StorePtr target = store.shared_from_this();
         Dialogs::chooseDirectory([items = *resolved, target](Path folder) {
@@ -297,7 +286,7 @@ struct TrashItems {
         if (!resolved) {
             return;
         }
-        watchForQuit();
+        quitting(); // watches for the quit from now on
         logInfo("recycling item. items={}", *resolved);
         StorePtr target = store.shared_from_this();
         Threads::runInBackground([items = *resolved, target] {
