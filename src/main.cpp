@@ -15,6 +15,7 @@
 #include <QThreadPool>
 
 int main(int argc, char** argv) {
+    Platform::holdTerminationSignals();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Vantrel");
     QApplication::setWindowIcon(QIcon(":/VantrelIcon.png"));

@@ -17,6 +17,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 #include <unistd.h>
 
@@ -27,8 +28,8 @@ using namespace std::chrono_literals;
 
 // Work still running may take this long to stop after quitting began; the watchdog ends the process
 // after the longer wait. Both fit in the second that a quit may take.
-constexpr std::chrono::milliseconds kWorkGrace = 600ms;
-constexpr std::chrono::milliseconds kWatchdog = 900ms;
+constexpr std::chrono::milliseconds kWorkGrace = 500ms;
+constexpr std::chrono::milliseconds kWatchdog = 800ms;
 
 int g_pipe[2] = {-1, -1};
 int g_watchPipe[2] = {-1, -1};
@@ -94,6 +95,27 @@ void onSignal(int number) {
     errno = saved;
 }
 
+sigset_t quitSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int number : {SIGTERM, SIGINT, SIGHUP}) {
+        sigaddset(&set, number);
+    }
+    return set;
+}
+
+// Takes the quit signals that every other thread holds: a signal the kernel hands to a thread that waits
+// uninterruptibly (a main thread inside a request of a mount that does not answer) would never be seen.
+void receiveSignals() {
+    const sigset_t set = quitSignals();
+    for (;;) {
+        int number = 0;
+        if (::sigwait(&set, &number) == 0) {
+            onSignal(number);
+        }
+    }
+}
+
 void drainAndQuit() {
     unsigned char buffer[64];
     while (::read(g_pipe[0], buffer, sizeof buffer) > 0) {
@@ -102,6 +124,11 @@ void drainAndQuit() {
 }
 
 } // namespace
+
+void holdTerminationSignals() {
+    const sigset_t set = quitSignals();
+    ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
 
 bool quitting() {
     watchForQuit();
@@ -164,6 +191,9 @@ void quitOnTerminationSignals() {
     for (int number : {SIGTERM, SIGINT, SIGHUP}) {
         ::sigaction(number, &action, nullptr);
     }
+    // The handler serves threads made before the signals were held; from here on one thread takes them.
+    holdTerminationSignals();
+    std::thread(receiveSignals).detach();
 }
 
 } // namespace Platform

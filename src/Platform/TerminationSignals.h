@@ -9,6 +9,9 @@ namespace Platform {
 // Installs the handlers once; needs the application object. A caught signal makes the main event loop
 // return 0 as if the user had quit, so the usual termination steps run.
 void quitOnTerminationSignals();
+// Holds SIGTERM, SIGINT and SIGHUP in the calling thread and every thread it makes from now on, so that
+// only the thread `quitOnTerminationSignals` starts takes them. Called first thing in the process.
+void holdTerminationSignals();
 
 // Whether the application has started quitting: a termination signal was caught or the event loop is
 // about to end. Long work on other threads checks it between steps and stops there. Watching starts when

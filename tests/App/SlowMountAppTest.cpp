@@ -34,13 +34,24 @@ std::string fullLog(const std::string& data) {
 } // namespace
 
 TEST(SlowMountApp, WithTheServerHungWindowsCloseAndOpenAndSigtermOrQuitEndsTheApplicationWithinASecond) {
+    const auto sigterm = [](DrivenApp& app) {
+        ::kill(static_cast<pid_t>(app.process().processId()), SIGTERM);
+    };
     const struct {
         const char* how;
-        std::function<void(DrivenApp&)> end;
+        std::function<void(DrivenApp&, const std::string& mountPoint)> end;
     } endings[] = {
-        {"SIGTERM", [](DrivenApp& app) { ::kill(static_cast<pid_t>(app.process().processId()), SIGTERM); }},
+        {"SIGTERM", [&](DrivenApp& app, const std::string&) { sigterm(app); }},
         {"Quit",
-         [](DrivenApp& app) { EXPECT_EQ(app.ask("action Vantrel|Quit Vantrel"), "triggered Quit Vantrel"); }},
+         [](DrivenApp& app, const std::string&) {
+             EXPECT_EQ(app.ask("action Vantrel|Quit Vantrel"), "triggered Quit Vantrel");
+         }},
+        // As a window that still read an item of the mount on the main thread would leave it.
+        {"SIGTERM while the main thread waits on the mount",
+         [&](DrivenApp& app, const std::string& mountPoint) {
+             EXPECT_FALSE(app.ask("stat " + mountPoint + "/not-there", 200ms));
+             sigterm(app);
+         }},
     };
     for (const auto& ending : endings) {
         SCOPED_TRACE(ending.how);
@@ -80,7 +91,7 @@ TEST(SlowMountApp, WithTheServerHungWindowsCloseAndOpenAndSigtermOrQuitEndsTheAp
         EXPECT_EQ(app.ask("folderpeek " + volume), "chose " + volume);
         EXPECT_EQ(app.ask("ping"), "pong");
 
-        const auto took = app.leaveAfter([&] { ending.end(app); }, 5000ms);
+        const auto took = app.leaveAfter([&] { ending.end(app, mountPoint); }, 5000ms);
         ASSERT_TRUE(took) << "the application did not end";
         EXPECT_LT(*took, 1000ms);
         EXPECT_TRUE(contains(fullLog(std::getenv("XDG_DATA_HOME")), "applicationWillTerminate"));

@@ -10,6 +10,8 @@
 //                                starts with WINDOW)
 //   selectall WINDOW          -> selected N (every row of the window's outline)
 //   close WINDOW              -> closed WINDOW
+//   stat PATH                 -> stat done (after a stat of PATH on the main thread, as a window that
+//                                reads an item there would)
 //   stall                     -> stall MILLISECONDS (the longest the main thread went without running its
 //                                timers since the last "stall")
 #include <QAbstractItemView>
@@ -23,6 +25,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -117,6 +120,10 @@ private:
                 window->close();
             }
             answer(window ? "closed " + rest : "no window " + rest);
+        } else if (verb == u"stat") {
+            struct stat info {};
+            ::stat(rest.toUtf8().constData(), &info);
+            answer("stat done");
         } else if (verb == u"stall") {
             m_longest = std::max(m_longest, m_sinceTick.restart());
             answer("stall " + QString::number(m_longest));

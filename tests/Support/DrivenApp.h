@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -72,17 +73,17 @@ public:
         return false;
     }
 
-    // Ends it as `end` does; gives how long the application took to leave, or nothing when it did not in
-    // time. It has left once its main thread has ended: a thread inside a request that a FUSE server has
-    // taken is held by the kernel until the server answers or goes away, whatever the process does, and the
-    // exit status waits for it.
+    // Ends it as `end` does; gives how long the application took to leave after `end` returned, or nothing
+    // when it did not in time. It has left once none of its threads runs any more: a thread inside a request
+    // that a FUSE server has taken is held by the kernel until the server answers or goes away, whatever the
+    // process does, and the exit status waits for it.
     std::optional<std::chrono::milliseconds> leaveAfter(const std::function<void()>& end,
                                                         std::chrono::milliseconds limit) {
+        end();
         QElapsedTimer timer;
         timer.start();
-        end();
         while (timer.elapsed() < limit.count()) {
-            if (m_process.state() == QProcess::NotRunning || mainThreadEnded()) {
+            if (m_process.state() == QProcess::NotRunning || noThreadRuns()) {
                 return std::chrono::milliseconds(timer.elapsed());
             }
             m_process.waitForFinished(5);
@@ -90,15 +91,16 @@ public:
         return std::nullopt;
     }
 
-    // The threads still there, each as "state kernel-wait", the main one left out.
+    // The threads that have not ended, each as "state kernel-wait" (e.g. "D request_wait_answer").
     std::vector<std::string> threadsLeft() {
         std::vector<std::string> out;
-        const std::string pid = std::to_string(m_process.processId());
         std::error_code ec;
-        for (auto it = std::filesystem::directory_iterator("/proc/" + pid + "/task", ec);
+        const std::string tasks = "/proc/" + std::to_string(m_process.processId()) + "/task";
+        for (auto it = std::filesystem::directory_iterator(tasks, ec);
              !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-            if (it->path().filename() != pid) {
-                out.push_back(stateOf(it->path().string()) + " " + read(it->path().string() + "/wchan"));
+            const std::string state = stateOf(it->path().string());
+            if (!state.empty() && state != "Z" && state != "X") {
+                out.push_back(state + " " + read(it->path().string() + "/wchan"));
             }
         }
         return out;
@@ -118,10 +120,9 @@ private:
         const auto end = stat.rfind(") ");
         return end == std::string::npos ? "" : stat.substr(end + 2, 1);
     }
-    bool mainThreadEnded() {
-        const std::string pid = std::to_string(m_process.processId());
-        const std::string state = stateOf("/proc/" + pid + "/task/" + pid);
-        return state.empty() || state == "Z" || state == "X";
+    // Every thread has ended or is held in the kernel's uninterruptible wait.
+    bool noThreadRuns() {
+        return std::ranges::all_of(threadsLeft(), [](const std::string& t) { return t.starts_with("D "); });
     }
 
     QProcess m_process;
