@@ -78,7 +78,13 @@ TEST(SlowMountApp, WithTheServerHungWindowsCloseAndOpenAndSigtermOrQuitEndsTheAp
             "windows", [](const std::string& a) { return contains(a, "Items: 3"); }, 10000ms))
             << "no list window of the mount's three items";
 
+        // The window's own first reads (its rows, the first row's details) are over before the server hangs.
+        ::usleep(1000000);
+        ASSERT_EQ(app.ask("ping"), "pong");
         mount->setHung(true);
+        mount->clearRequests();
+        // What the kernel keeps of the mount's earlier answers expires: every read now reaches the server.
+        ::usleep(1500000);
         // Every answer below comes within a second: the main thread never waits on the mount.
         EXPECT_EQ(app.ask("close Items: 3"), "closed Items: 3");
         const auto windows = app.ask("windows");
@@ -91,6 +97,10 @@ TEST(SlowMountApp, WithTheServerHungWindowsCloseAndOpenAndSigtermOrQuitEndsTheAp
         EXPECT_EQ(app.ask("folderpeek " + volume), "chose " + volume);
         EXPECT_EQ(app.ask("ping"), "pong");
 
+        const pid_t mainThread = static_cast<pid_t>(app.process().processId());
+        for (const auto& request : mount->requestsFromThread(mainThread)) {
+            ADD_FAILURE() << "the main thread asked the hung mount: " << request.op << " " << request.path;
+        }
         const auto took = app.leaveAfter([&] { ending.end(app, mountPoint); }, 5000ms);
         ASSERT_TRUE(took) << "the application did not end";
         EXPECT_LT(*took, 1000ms);
