@@ -1,7 +1,9 @@
 // The built application beside a FUSE mount that answers every request after 3 s: the longest stall of
 // the main thread while a list window, an info window and a rename dialog show the mount's items, against
-// the same steps on a mount that answers at once (the peer, same run); then, with the server hung, the
-// time from SIGTERM until the application has left.
+// the same steps on a mount that answers at once (the peer, same run); after each, with the server hung,
+// the time from SIGTERM until the application has left (no thread of it runs any more; one inside a
+// request the server has taken stays in the kernel until the server answers, which no process can
+// shorten).
 //
 // The application is steered through the tests' driver plugin; the mount is the tests' FUSE server. Both
 // are built beside this program. Everything lives under mktemp -d and is removed there.
@@ -160,22 +162,29 @@ int main(int argc, char** argv) {
             }
             const Figures figures = showItems(app, *mount, volume, items, delay);
             print(what, figures);
-            if (delay == 0ms) {
-                return;
-            }
             mount->setHung(true);
-            std::this_thread::sleep_for(100ms);
+            std::this_thread::sleep_for(1500ms); // what the kernel keeps of the mount's answers expires
+            // A listing of the mount that a worker then waits on, where the main thread is free to take it.
+            const bool mainFree = app.ask("ping", 1s).has_value();
+            if (mainFree) {
+                app.ask("folderpeek " + volume, 1s);
+                std::this_thread::sleep_for(200ms);
+            }
             const auto took =
                 app.leaveAfter([&] { ::kill(static_cast<pid_t>(app.process().processId()), SIGTERM); }, 10s);
             const auto held = app.threadsLeft().size();
+            const char* state = mainFree ? "main thread free, a worker waiting on the mount"
+                                         : "main thread waiting on the mount";
             if (took) {
                 std::printf(
-                    "quit: SIGTERM with the server hung ended the application in %lld ms (target < 1000 ms); "
-                    "%zu threads stayed in the kernel, inside requests the server had taken, until it "
-                    "answered\n",
-                    static_cast<long long>(took->count()), held);
+                    "  quit (%s): SIGTERM with the server hung ended the application in %lld ms (target < "
+                    "1000 ms); %zu threads stayed in the kernel, inside requests the server had taken, "
+                    "until it answered\n",
+                    state, static_cast<long long>(took->count()), held);
             } else {
-                std::printf("quit: SIGTERM with the server hung did NOT end the application within 10 s\n");
+                std::printf(
+                    "  quit (%s): SIGTERM with the server hung did NOT end the application within 10 s\n",
+                    state);
                 status = 1;
             }
             mount->setHung(false);
