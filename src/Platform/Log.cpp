@@ -11,11 +11,14 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <mutex>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace Log {
@@ -80,6 +83,28 @@ void pruneOldFiles(const FileLog& log) {
         if (!statError && changed < limit) {
             fs::remove(it->path(), statError);
         }
+    }
+}
+
+// The sink opens its file with fopen, which follows links and waits on a FIFO for ever: the name is first
+// opened here without waiting and following nothing (made 0600 when it is new), and anything but a regular
+// file is refused before the sink opens it.
+void refuseAllButARegularFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                          0600);
+    if (fd < 0) {
+        const int error = errno;
+        // A FIFO nobody reads (ENXIO), a link (ELOOP) or a folder (EISDIR) is no file to log into.
+        if (error == ENXIO || error == ELOOP || error == EISDIR) {
+            throw spdlog::spdlog_ex("the log file " + path + " is not a regular file");
+        }
+        throw spdlog::spdlog_ex("the log file " + path + " cannot be opened: " + Error::posix(error).text);
+    }
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    if (!regular) {
+        throw spdlog::spdlog_ex("the log file " + path + " is not a regular file");
     }
 }
 
@@ -235,6 +260,7 @@ std::optional<Error> configure(const std::vector<FileLog>& files) {
         for (const FileLog& file : files) {
             pruneOldFiles(file);
             spdlog::file_event_handlers handlers;
+            handlers.before_open = [](const spdlog::filename_t& name) { refuseAllButARegularFile(name); };
             handlers.after_open = [](const spdlog::filename_t&, std::FILE* f) {
                 ::fchmod(::fileno(f), 0600);
             };

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -17,9 +18,12 @@ namespace Platform {
 namespace {
 
 int g_pipe[2] = {-1, -1};
+std::atomic<bool> g_quitting{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 void onSignal(int number) {
     const int saved = errno;
+    g_quitting.store(true);
     const unsigned char byte = static_cast<unsigned char>(number);
     [[maybe_unused]] ssize_t ignored = ::write(g_pipe[1], &byte, 1);
     errno = saved;
@@ -45,6 +49,9 @@ void quitOnTerminationSignals() {
     }
     auto* notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] { drainAndQuit(); });
+    QObject::connect(
+        QCoreApplication::instance(), &QCoreApplication::aboutToQuit, notifier, [] { g_quitting.store(true); },
+        Qt::DirectConnection);
 
     struct sigaction action {};
     action.sa_handler = onSignal;
@@ -53,6 +60,10 @@ void quitOnTerminationSignals() {
     for (int number : {SIGTERM, SIGINT, SIGHUP}) {
         ::sigaction(number, &action, nullptr);
     }
+}
+
+bool quitting() {
+    return g_quitting.load();
 }
 
 } // namespace Platform

@@ -7,4 +7,8 @@ namespace Platform {
 // return 0 as if the user had quit, so the usual termination steps run.
 void quitOnTerminationSignals();
 
+// Whether the application is quitting: a termination signal was caught, or the application object began
+// to quit. Long file work checks it between steps, stops, and cleans up what it had not finished.
+bool quitting();
+
 } // namespace Platform

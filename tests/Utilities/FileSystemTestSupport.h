@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -20,14 +21,18 @@
 
 namespace FileSystemTestSupport {
 
-// Runs the helper action (beside this test executable) as the unprivileged user 65534 when we are root,
-// else as ourselves; gives its standard output: one "result=" line, then the captured "log=" lines.
-inline QString runAsOtherUser(const QStringList& arguments) {
+// The helper program of one file-system action, beside this test executable.
+inline std::string helperPath() {
     char self[4096] = {};
     const ssize_t length = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
     std::string folder(self, length > 0 ? std::size_t(length) : 0);
-    folder = folder.substr(0, folder.rfind('/'));
-    const QString helper = QString::fromStdString(folder + "/vantrel_fs_helper");
+    return folder.substr(0, folder.rfind('/')) + "/vantrel_fs_helper";
+}
+
+// Runs the helper action as the unprivileged user 65534 when we are root, else as ourselves; gives its
+// standard output: one "result=" line, then the captured "log=" lines.
+inline QString runAsOtherUser(const QStringList& arguments) {
+    const QString helper = QString::fromStdString(helperPath());
     QProcess process;
     if (::geteuid() == 0) {
         QStringList all{"--reuid=65534", "--regid=65534", "--clear-groups", helper};
@@ -39,6 +44,25 @@ inline QString runAsOtherUser(const QStringList& arguments) {
     process.waitForFinished(30000);
     return QString::fromUtf8(process.readAllStandardOutput());
 }
+
+// Lowers the soft limit on open descriptors while it lives.
+class DescriptorLimit {
+public:
+    explicit DescriptorLimit(rlim_t soft) {
+        ::getrlimit(RLIMIT_NOFILE, &m_saved);
+        struct rlimit lowered = m_saved;
+        lowered.rlim_cur = soft;
+        m_set = ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    }
+    ~DescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &m_saved); }
+    DescriptorLimit(const DescriptorLimit&) = delete;
+    DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+    bool set() const { return m_set; }
+
+private:
+    struct rlimit m_saved {};
+    bool m_set = false;
+};
 
 inline bool isThere(const std::string& path) {
     struct stat st {};
@@ -129,7 +153,8 @@ inline void removeDeepTree(int parent, const std::string& name) {
 // `level` bytes.
 class DeepChain {
 public:
-    DeepChain(std::string root, int levels) : root(std::move(root)) {
+    // `withForks` false leaves the forks out (ext4 refuses an attribute larger than a block).
+    DeepChain(std::string root, int levels, bool withForks = true) : root(std::move(root)), forks(withForks) {
         ::mkdir(this->root.c_str(), 0755);
         int folder = ::open(this->root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         for (int level = 0; level < levels && folder >= 0; ++level) {
