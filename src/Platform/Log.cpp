@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
@@ -89,11 +90,16 @@ void pruneOldFiles(const FileLog& log) {
 // The sink opens its file with fopen, which follows links and waits on a FIFO for ever: the name is first
 // opened here without waiting and following nothing (made 0600 when it is new), and anything but a regular
 // file is refused before the sink opens it.
-void refuseAllButARegularFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+// `create`: made when it is missing; else a missing file passes (it will be made as a regular file).
+void refuseAllButARegularFile(const std::string& path, bool create = true) {
+    const int fd = ::open(path.c_str(),
+                          O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (create ? O_CREAT : 0),
                           0600);
     if (fd < 0) {
         const int error = errno;
+        if (!create && error == ENOENT) {
+            return;
+        }
         // A FIFO nobody reads (ENXIO), a link (ELOOP) or a folder (EISDIR) is no file to log into.
         if (error == ENXIO || error == ELOOP || error == EISDIR) {
             throw spdlog::spdlog_ex("the log file " + path + " is not a regular file");
@@ -257,6 +263,16 @@ void install(std::shared_ptr<spdlog::logger> made) {
 std::optional<Error> configure(const std::vector<FileLog>& files) {
     std::vector<spdlog::sink_ptr> sinks{consoleSink()};
     try {
+        // Today's file of every log is looked at before any is made, so that a refused one leaves no other.
+        const std::time_t now = std::time(nullptr);
+        std::tm today{};
+        ::localtime_r(&now, &today);
+        for (const FileLog& file : files) {
+            refuseAllButARegularFile(
+                spdlog::sinks::daily_filename_calculator::calc_filename(file.folder + "/" + file.baseName + ".log",
+                                                                        today),
+                false);
+        }
         for (const FileLog& file : files) {
             pruneOldFiles(file);
             spdlog::file_event_handlers handlers;

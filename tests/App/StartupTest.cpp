@@ -270,7 +270,8 @@ TEST(Startup, WithoutUsableLogFilesItStillStartsAndLogsToTheConsoleOnly) {
         app.stopWith(SIGTERM);
         EXPECT_TRUE(contains(app.standardError(), "applicationWillTerminate"));
         for (const auto& entry : fs::recursive_directory_iterator(environment.root())) {
-            EXPECT_FALSE(entry.is_regular_file() && entry.path().extension() == ".log") << entry.path();
+            EXPECT_FALSE(entry.is_regular_file() && !entry.is_symlink() && entry.path().extension() == ".log")
+                << entry.path();
         }
         EXPECT_FALSE(fs::exists(environment.path("gone"))); // a missing home is never made
         if (const std::string data = std::getenv("XDG_DATA_HOME"); fs::exists(data + "/elsewhere")) {
