@@ -317,8 +317,8 @@ void appendText(std::string& out, std::string_view text) {
     std::u16string units;
     for (std::size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
-        const std::size_t length = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        char32_t code = c & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
+        const std::size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        char32_t code = c & (length == 1 ? 0x7F : length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
         for (std::size_t k = 1; k < length && i + k < text.size(); ++k) {
             code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
         }

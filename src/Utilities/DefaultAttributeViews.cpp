@@ -93,7 +93,10 @@ std::vector<std::string> itemTagNames(const std::string& pathBytes) {
     std::vector<std::string> names;
     if (auto list = Platform::getXattr(pathBytes, extendedAttributeNameOnDisk(kFinderTagListAttribute),
                                        Platform::Links::noFollow)) {
-        if (auto value = parsePropertyList(*list)) {
+        // A binary list is read element by element, so that a damaged entry hides only itself.
+        if (auto entries = parseBinaryPropertyListArray(*list)) {
+            names = userTagNames(*entries);
+        } else if (auto value = parsePropertyList(*list)) {
             names = userTagNames(*value);
         }
     }

@@ -3,6 +3,8 @@
 
 #include "Platform/ItemAttributes.h"
 
+#include <gtest/gtest.h>
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -75,6 +77,12 @@ inline std::optional<std::string> rawAttribute(const std::string& path, const st
     char buffer[4096];
     const ssize_t n = ::lgetxattr(path.c_str(), name.c_str(), buffer, sizeof buffer);
     return n < 0 ? std::nullopt : std::optional(std::string(buffer, static_cast<std::size_t>(n)));
+}
+
+// Sets the item's extended attribute `name` (with its namespace) to the bytes, not following a link.
+inline void setRawAttribute(const std::string& path, const std::string& name, const std::string& bytes) {
+    ASSERT_EQ(::lsetxattr(path.c_str(), name.c_str(), bytes.data(), bytes.size(), 0), 0)
+        << name << " on " << path;
 }
 
 // Clears the immutable flag of the items when the test ends, so that its folder can be removed.
