@@ -90,9 +90,11 @@ std::optional<unsigned> cpusOfQuota(const std::string& text) {
 }
 
 unsigned usableCpus() {
-    // Affinity and quota change rarely; asking each time keeps a pool made after `taskset` right.
+    // The affinity is one system call and asked each time; the quota takes reading files, and is read
+    // once for the run.
+    static const std::optional<unsigned> quota = quotaCpus();
     unsigned cpus = affinityCpus();
-    if (const auto quota = quotaCpus()) {
+    if (quota) {
         cpus = std::min(cpus, *quota);
     }
     return std::max(1u, cpus);

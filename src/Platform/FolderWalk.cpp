@@ -44,7 +44,8 @@ constexpr int kEntryFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
 std::atomic<unsigned> g_helpers{0};
 
 unsigned helperBudget() {
-    return 2 * usableCpus();
+    static const unsigned budget = 2 * usableCpus();
+    return budget;
 }
 
 bool takeHelper() {
