@@ -4,6 +4,7 @@
 
 #include "Platform/Threads.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <ctime>
@@ -82,13 +83,14 @@ public:
             grown = m_delegate.size() > m_maxSize;
         }
         if (grown && m_lock.try_acquire()) {
-            // The slot goes with the task: run or dropped by the executor (a pool shutting down), it is
-            // released once the task is gone, so purges never stop for good.
+            // The slot goes with the task: given back when the purge is done, or when the executor drops
+            // the task unrun (a pool shutting down), so that purges never stop for good.
             auto slot = std::make_shared<PurgeSlot>(this->shared_from_this());
             m_executor([slot] {
                 if (auto cache = slot->cache.lock()) {
                     cache->purge();
                 }
+                slot->release();
             });
         }
     }
@@ -105,17 +107,21 @@ private:
         BootClock::time_point expiration;
     };
 
-    // The one running purge's hold on m_lock, released when the last copy of its task is destroyed.
+    // A purge's hold on m_lock: given back once, when the purge is done or its task is destroyed.
     struct PurgeSlot {
         explicit PurgeSlot(std::weak_ptr<AutoExpiringCache> owner) : cache(std::move(owner)) {}
         PurgeSlot(const PurgeSlot&) = delete;
         PurgeSlot& operator=(const PurgeSlot&) = delete;
-        ~PurgeSlot() {
-            if (auto owner = cache.lock()) {
-                owner->m_lock.release();
+        ~PurgeSlot() { release(); }
+        void release() {
+            if (held.exchange(false)) {
+                if (auto owner = cache.lock()) {
+                    owner->m_lock.release();
+                }
             }
         }
         std::weak_ptr<AutoExpiringCache> cache;
+        std::atomic<bool> held{true};
     };
 
     AutoExpiringCache(double timeToLive, std::size_t maxSize, Clock clock, Executor executor)
@@ -124,8 +130,7 @@ private:
               std::chrono::duration<double>(timeToLive))),
           m_clock(std::move(clock)), m_executor(std::move(executor)) {}
 
-    // Removes every entry that has lapsed by the moment it is looked at; the next purge may start once
-    // the task is gone.
+    // Removes every entry that has lapsed by the moment it is looked at.
     void purge() {
         std::lock_guard guard(m_mutex);
         std::erase_if(m_delegate, [this](const auto& entry) { return entry.second.expiration < m_clock(); });
