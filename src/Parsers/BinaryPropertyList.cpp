@@ -395,7 +395,10 @@ std::optional<std::string> withBinaryPropertyListArray(std::string_view bytes,
         appendUnsigned(out, ref, refSize);
     }
     const std::uint64_t tableOffset = out.size();
-    const std::size_t offsetSize = tableOffset <= 0xFF ? 1 : tableOffset <= 0xFFFF ? 2 : tableOffset <= 0xFFFFFFFF ? 4 : 8;
+    const std::size_t offsetSize = tableOffset <= 0xFF         ? 1
+                                   : tableOffset <= 0xFFFF     ? 2
+                                   : tableOffset <= 0xFFFFFFFF ? 4
+                                                               : 8;
     for (const std::size_t offset : offsets) {
         appendUnsigned(out, offset, offsetSize);
     }

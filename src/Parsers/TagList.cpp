@@ -74,7 +74,8 @@ std::vector<KeptOrNewElement> keptUserTagEntries(const std::vector<std::optional
             continue;
         }
         const std::string_view name = nameOf(*text);
-        const auto tag = std::find_if(wanted.begin(), wanted.end(), [&](const UserTag& t) { return t.name == name; });
+        const auto tag =
+            std::find_if(wanted.begin(), wanted.end(), [&](const UserTag& t) { return t.name == name; });
         if (tag == wanted.end() || placed.contains(name)) {
             continue;
         }
@@ -116,7 +117,8 @@ std::string xdgTagText(std::string_view stored, const std::vector<std::string>& 
         }
         text.append(entry);
     };
-    for (const std::string_view entry : stored.empty() ? std::vector<std::string_view>{} : xdgEntries(stored)) {
+    for (const std::string_view entry :
+         stored.empty() ? std::vector<std::string_view>{} : xdgEntries(stored)) {
         const std::string_view name = trimmed(entry);
         if (name.empty()) {
             continue;

@@ -588,9 +588,9 @@ std::optional<Error> copyFifo(const CopyContext& context, int destinationParent,
 
 // Opens a source folder to copy and makes its copy, 0700 so that nobody else reaches into it while it
 // fills; it gets its own mode after its contents, and its times last (adding the contents changed them).
-std::expected<TreeLevel, Error> beginFolder(CopyContext& context, int sourceParent, const std::string& sourceName,
-                                            int destinationParent, const std::string& destinationName,
-                                            const struct stat& lookedAt) {
+std::expected<TreeLevel, Error> beginFolder(CopyContext& context, int sourceParent,
+                                            const std::string& sourceName, int destinationParent,
+                                            const std::string& destinationName, const struct stat& lookedAt) {
     TreeLevel level;
     level.fds[0] = Fd(::openat(sourceParent, sourceName.c_str(), kFolderFlags));
     if (!level.fds[0]) {
@@ -631,7 +631,8 @@ bool isMountRoot(int parent, const std::string& name) {
 
 // An item that is no folder.
 std::optional<Error> copyLeaf(CopyContext& context, int sourceParent, const std::string& sourceName,
-                              int destinationParent, const std::string& destinationName, const struct stat& st) {
+                              int destinationParent, const std::string& destinationName,
+                              const struct stat& st) {
     switch (st.st_mode & S_IFMT) {
     case S_IFREG:
         return copyFile(context, sourceParent, sourceName, destinationParent, destinationName, st);
@@ -797,7 +798,8 @@ std::string temporaryName() {
 }
 
 // Gives the whole copy its final name, never replacing an item that took the name meanwhile.
-std::optional<Error> putInPlace(int folder, const std::string& temporary, const std::string& name, bool isFolder) {
+std::optional<Error> putInPlace(int folder, const std::string& temporary, const std::string& name,
+                                bool isFolder) {
     if (::renameat2(folder, temporary.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0) {
         return std::nullopt;
     }

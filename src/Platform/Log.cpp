@@ -92,9 +92,9 @@ void pruneOldFiles(const FileLog& log) {
 // file is refused before the sink opens it.
 // `create`: made when it is missing; else a missing file passes (it will be made as a regular file).
 void refuseAllButARegularFile(const std::string& path, bool create = true) {
-    const int fd = ::open(path.c_str(),
-                          O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (create ? O_CREAT : 0),
-                          0600);
+    const int fd = ::open(
+        path.c_str(),
+        O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
     if (fd < 0) {
         const int error = errno;
         if (!create && error == ENOENT) {
@@ -268,10 +268,9 @@ std::optional<Error> configure(const std::vector<FileLog>& files) {
         std::tm today{};
         ::localtime_r(&now, &today);
         for (const FileLog& file : files) {
-            refuseAllButARegularFile(
-                spdlog::sinks::daily_filename_calculator::calc_filename(file.folder + "/" + file.baseName + ".log",
-                                                                        today),
-                false);
+            refuseAllButARegularFile(spdlog::sinks::daily_filename_calculator::calc_filename(
+                                         file.folder + "/" + file.baseName + ".log", today),
+                                     false);
         }
         for (const FileLog& file : files) {
             pruneOldFiles(file);

@@ -50,8 +50,8 @@ void quitOnTerminationSignals() {
     auto* notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] { drainAndQuit(); });
     QObject::connect(
-        QCoreApplication::instance(), &QCoreApplication::aboutToQuit, notifier, [] { g_quitting.store(true); },
-        Qt::DirectConnection);
+        QCoreApplication::instance(), &QCoreApplication::aboutToQuit, notifier,
+        [] { g_quitting.store(true); }, Qt::DirectConnection);
 
     struct sigaction action {};
     action.sa_handler = onSignal;

@@ -126,8 +126,8 @@ private:
 
     AutoExpiringCache(double timeToLive, std::size_t maxSize, Clock clock, Executor executor)
         : m_timeToLive(timeToLive), m_maxSize(maxSize),
-          m_lifetime(std::chrono::duration_cast<BootClock::duration>(
-              std::chrono::duration<double>(timeToLive))),
+          m_lifetime(
+              std::chrono::duration_cast<BootClock::duration>(std::chrono::duration<double>(timeToLive))),
           m_clock(std::move(clock)), m_executor(std::move(executor)) {}
 
     // Removes every entry that has lapsed by the moment it is looked at.

@@ -162,7 +162,8 @@ std::optional<std::string> userTagsToWrite(const std::optional<std::string>& sto
     return bytes;
 }
 
-void writeTagAttribute(const std::string& path, const std::string& name, const std::optional<std::string>& bytes) {
+void writeTagAttribute(const std::string& path, const std::string& name,
+                       const std::optional<std::string>& bytes) {
     if (bytes) {
         throwIfFailed(Platform::setXattr(path, name, *bytes, Platform::Links::noFollow));
     } else {
@@ -195,7 +196,8 @@ void writeTags(const std::string& path, const FinderTagSet& tags) {
     }
     // Both are worked out before either is written, so that a refusal leaves the item as it was.
     const auto userTags = userTagsToWrite(storedTagAttribute(path, kUserTagsAttribute), wanted);
-    const std::string xdgText = xdgTagText(storedTagAttribute(path, kXdgTagsAttribute).value_or(""), xdgNames);
+    const std::string xdgText =
+        xdgTagText(storedTagAttribute(path, kXdgTagsAttribute).value_or(""), xdgNames);
     writeTagAttribute(path, kUserTagsAttribute, userTags);
     writeTagAttribute(path, kXdgTagsAttribute, xdgText.empty() ? std::nullopt : std::optional(xdgText));
 }

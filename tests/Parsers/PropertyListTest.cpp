@@ -115,11 +115,11 @@ TEST(TagList, RewritingATagTextKeepsWhatWasNotChanged) {
         const char* expected;
     } cases[] = {
         {"", {"a", "b"}, "a,b"},
-        {"a, b ,c", {"a", "b", "c"}, "a, b ,c"},                 // unchanged: byte for byte
-        {"a, b ,c", {"c", "d"}, "c,d"},                           // removed ones go, new ones follow
-        {"x\xFF, a,,y\xFE", {"b"}, "x\xFF,y\xFE,b"},            // damaged entries stay
-        {"x\xFF", {}, "x\xFF"},                                  // even when no tag is left
-        {"a,a, a", {"a"}, "a"},                                   // one entry per name
+        {"a, b ,c", {"a", "b", "c"}, "a, b ,c"},     // unchanged: byte for byte
+        {"a, b ,c", {"c", "d"}, "c,d"},              // removed ones go, new ones follow
+        {"x\xFF, a,,y\xFE", {"b"}, "x\xFF,y\xFE,b"}, // damaged entries stay
+        {"x\xFF", {}, "x\xFF"},                      // even when no tag is left
+        {"a,a, a", {"a"}, "a"},                      // one entry per name
         {" , ,", {}, ""},
     };
     for (const auto& c : cases) {
@@ -127,7 +127,6 @@ TEST(TagList, RewritingATagTextKeepsWhatWasNotChanged) {
         EXPECT_EQ(xdgTagText(c.stored, c.wanted), c.expected);
     }
 }
-
 
 TEST(TagList, ADamagedElementOfABinaryListHidesOnlyItselfAndIsKeptByteForByte) {
     const std::string stored = TestFixtures::damagedTagList();
@@ -142,10 +141,13 @@ TEST(TagList, ADamagedElementOfABinaryListHidesOnlyItselfAndIsKeptByteForByte) {
     // name is added.
     const std::string added = "Überlange Markierung mit Umlaut \xF0\x9F\x8F\xB7";
     const auto kept = keptUserTagEntries(*entries, {{"Home", "Home\n0"}, {added, added + "\n2"}});
-    EXPECT_EQ(kept, (std::vector<KeptOrNewElement>{std::size_t(1), std::size_t(2), std::size_t(3), added + "\n2"}));
+    EXPECT_EQ(kept,
+              (std::vector<KeptOrNewElement>{std::size_t(1), std::size_t(2), std::size_t(3), added + "\n2"}));
     const auto rewritten = withBinaryPropertyListArray(stored, kept);
     ASSERT_TRUE(rewritten);
-    EXPECT_NE(rewritten->find("\x54" "Bad\xFF"s), std::string::npos);
+    EXPECT_NE(rewritten->find("\x54"
+                              "Bad\xFF"s),
+              std::string::npos);
     const auto again = parseBinaryPropertyListArray(*rewritten);
     ASSERT_TRUE(again);
     ASSERT_EQ(again->size(), 4u);

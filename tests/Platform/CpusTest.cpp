@@ -11,13 +11,13 @@ TEST(Cpus, AQuotaGivesTheCpusItAllowsRoundedUp) {
         const char* text;
         std::optional<unsigned> cpus;
     } cases[] = {
-        {"max 100000\n", std::nullopt},   // v2, no quota
-        {"400000 100000\n", 4u},          // v2
-        {"150000 100000\n", 2u},          // a share of a CPU counts as one
+        {"max 100000\n", std::nullopt}, // v2, no quota
+        {"400000 100000\n", 4u},        // v2
+        {"150000 100000\n", 2u},        // a share of a CPU counts as one
         {"50000 100000\n", 1u},
-        {"-1\n100000\n", std::nullopt},   // v1, no quota
-        {"300000\n100000\n", 3u},         // v1
-        {"", std::nullopt},               // no such controller
+        {"-1\n100000\n", std::nullopt}, // v1, no quota
+        {"300000\n100000\n", 3u},       // v1
+        {"", std::nullopt},             // no such controller
         {"12x 100000", std::nullopt},
         {"100000 0", std::nullopt},
     };

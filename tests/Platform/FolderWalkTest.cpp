@@ -186,14 +186,16 @@ TEST(FolderWalk, ALowDescriptorLimitGivesTheWholeTotalOrTheError) {
                 if (each) {
                     EXPECT_EQ(*each, total);
                 } else {
-                    EXPECT_TRUE(each.error().code == EMFILE || each.error().code == ENFILE) << each.error().text;
+                    EXPECT_TRUE(each.error().code == EMFILE || each.error().code == ENFILE)
+                        << each.error().text;
                 }
             }
             for (const auto& each : {count, otherCount.get()}) {
                 if (each) {
                     EXPECT_EQ(*each, counts);
                 } else {
-                    EXPECT_TRUE(each.error().code == EMFILE || each.error().code == ENFILE) << each.error().text;
+                    EXPECT_TRUE(each.error().code == EMFILE || each.error().code == ENFILE)
+                        << each.error().text;
                 }
             }
             // A walk on its own waits for the descriptors its walkers let go of, and finishes.

@@ -68,7 +68,8 @@ int main(int argc, char** argv) {
             if (auto moved = fs.move(Path(argv[2]), Path(argv[3])); !moved) {
                 error = moved.error();
             }
-            QMetaObject::invokeMethod(&app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
         });
         QCoreApplication::exec();
         worker.join();

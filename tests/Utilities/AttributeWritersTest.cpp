@@ -348,7 +348,8 @@ TEST_F(AttributeWriters, FinderWriterWritesTagsIntoBothAttributes) {
 
 TEST_F(AttributeWriters, DamagedTagEntriesHideOnlyThemselvesAndATagEditKeepsThem) {
     const std::string list = TestFixtures::damagedTagList();
-    const std::string text = "Work,\xFF" "bad, Home ,Old";
+    const std::string text = "Work,\xFF"
+                             "bad, Home ,Old";
     setRawAttribute(file, "user.com.apple.metadata:_kMDItemUserTags", list);
     setRawAttribute(file, "user.xdg.tags", text);
     auto names = [this] {
@@ -382,10 +383,13 @@ TEST_F(AttributeWriters, DamagedTagEntriesHideOnlyThemselvesAndATagEditKeepsThem
     values = finderSnapshot(file);
     values.setTags(edited);
     fs().updateFinderAttributes(Path(file), values);
-    EXPECT_EQ(rawAttribute(file, "user.xdg.tags"), "\xFF" "bad, Home ,New"s);
+    EXPECT_EQ(rawAttribute(file, "user.xdg.tags"), "\xFF"
+                                                   "bad, Home ,New"s);
     const auto rewritten = rawAttribute(file, "user.com.apple.metadata:_kMDItemUserTags");
     ASSERT_TRUE(rewritten);
-    EXPECT_NE(rewritten->find("\x54" "Bad\xFF"s), std::string::npos);
+    EXPECT_NE(rewritten->find("\x54"
+                              "Bad\xFF"s),
+              std::string::npos);
     const auto entries = parseBinaryPropertyListArray(*rewritten);
     ASSERT_TRUE(entries);
     ASSERT_EQ(entries->size(), 4u);

@@ -38,9 +38,7 @@ struct FakeClock {
         std::make_shared<std::atomic<BootClock::duration::rep>>(0);
     void advance(BootClock::duration by) { *offset += by.count(); }
     TestCache::Clock clock() const {
-        return [offset = offset] {
-            return BootClock::time_point(BootClock::duration(offset->load()));
-        };
+        return [offset = offset] { return BootClock::time_point(BootClock::duration(offset->load())); };
     }
 };
 
@@ -193,11 +191,10 @@ TEST(Cache, StoresReadsAndPurgesOnSeveralThreads) {
     // Purges on plain threads: Qt's pool synchronises through futexes ThreadSanitizer cannot see.
     std::mutex purgeThreadsMutex;
     std::vector<std::thread> purgeThreads;
-    auto cache =
-        TestCache::create(0.0005, 16, &BootClock::now, [&](std::function<void()> task) {
-            std::lock_guard guard(purgeThreadsMutex);
-            purgeThreads.emplace_back(std::move(task));
-        });
+    auto cache = TestCache::create(0.0005, 16, &BootClock::now, [&](std::function<void()> task) {
+        std::lock_guard guard(purgeThreadsMutex);
+        purgeThreads.emplace_back(std::move(task));
+    });
     constexpr int kThreads = 4;
     constexpr int kKeys = 64;
     std::atomic<int> wrongValues{0};

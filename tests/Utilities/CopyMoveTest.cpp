@@ -731,7 +731,8 @@ TEST_F(TmpfsVolume, ATenThousandLevelTreeMovesAndCopiesUnderALimitOf1024Descript
         ASSERT_TRUE(moved.has_value()) << moved.error().text;
         EXPECT_FALSE(isThere(chain.root));
         EXPECT_EQ(Platform::countFolderContents(m_env.path("chain"), true), whole);
-        EXPECT_EQ(Platform::regularFilesSize(m_env.path("chain"), "user.com.apple.ResourceFork"), chain.total);
+        EXPECT_EQ(Platform::regularFilesSize(m_env.path("chain"), "user.com.apple.ResourceFork"),
+                  chain.total);
 
         EXPECT_EQ(fs().copy(Path(m_env.path("chain")), Path(m_volume + "/copy")), std::nullopt);
         EXPECT_EQ(Platform::countFolderContents(m_volume + "/copy", true), whole);
@@ -780,8 +781,8 @@ TEST_F(TmpfsVolume, AnInterruptedMoveLeavesNothingUnderTheFinalNameAndTheSourceW
         ASSERT_TRUE(helper.waitForStarted(10000));
         // Once the copy has begun, under whatever name.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::filesystem::is_empty(destination) &&
-               helper.state() == QProcess::Running && std::chrono::steady_clock::now() < deadline) {
+        while (std::filesystem::is_empty(destination) && helper.state() == QProcess::Running &&
+               std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -794,7 +795,8 @@ TEST_F(TmpfsVolume, AnInterruptedMoveLeavesNothingUnderTheFinalNameAndTheSourceW
         EXPECT_FALSE(isThere(destination + "/tree"));
         if (signalNumber == SIGTERM) {
             EXPECT_TRUE(output.starts_with("result=" + std::to_string(ECANCELED))) << output;
-            EXPECT_TRUE(namesStartingWith(destination, ".vantrel-partial-").empty()) << "the partial copy stayed";
+            EXPECT_TRUE(namesStartingWith(destination, ".vantrel-partial-").empty())
+                << "the partial copy stayed";
         }
         EXPECT_EQ(Platform::countFolderContents(source.root, true), source.counts);
         EXPECT_EQ(Platform::regularFilesSize(source.root, "user.com.apple.ResourceFork"), source.total);
