@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <mutex>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
@@ -21,9 +22,21 @@ int g_pipe[2] = {-1, -1};
 std::atomic<bool> g_quitting{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
+void watchForQuit() {
+    static std::once_flag once;
+    if (!QCoreApplication::instance()) {
+        return;
+    }
+    std::call_once(once, [] {
+        auto* app = QCoreApplication::instance();
+        QObject::connect(
+            app, &QCoreApplication::aboutToQuit, app, [] { g_quitting = true; }, Qt::DirectConnection);
+    });
+}
+
 void onSignal(int number) {
+    g_quitting = true;
     const int saved = errno;
-    g_quitting.store(true);
     const unsigned char byte = static_cast<unsigned char>(number);
     [[maybe_unused]] ssize_t ignored = ::write(g_pipe[1], &byte, 1);
     errno = saved;
@@ -38,7 +51,13 @@ void drainAndQuit() {
 
 } // namespace
 
+bool quitting() {
+    watchForQuit();
+    return g_quitting.load();
+}
+
 void quitOnTerminationSignals() {
+    watchForQuit();
     if (g_pipe[0] >= 0) {
         return;
     }
@@ -49,9 +68,6 @@ void quitOnTerminationSignals() {
     }
     auto* notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] { drainAndQuit(); });
-    QObject::connect(
-        QCoreApplication::instance(), &QCoreApplication::aboutToQuit, notifier,
-        [] { g_quitting.store(true); }, Qt::DirectConnection);
 
     struct sigaction action {};
     action.sa_handler = onSignal;
@@ -60,10 +76,6 @@ void quitOnTerminationSignals() {
     for (int number : {SIGTERM, SIGINT, SIGHUP}) {
         ::sigaction(number, &action, nullptr);
     }
-}
-
-bool quitting() {
-    return g_quitting.load();
 }
 
 } // namespace Platform
