@@ -721,27 +721,24 @@ TEST_F(TmpfsVolume, ASparseFileStaysSparseAcrossDevices) {
 }
 
 TEST_F(TmpfsVolume, ATenThousandLevelTreeMovesAndCopiesUnderALimitOf1024Descriptors) {
-    const FileSystemTestSupport::DeepChain chain(m_volume + "/chain", 10000, false);
+    // Between two volumes that keep everything in memory, where the move's syncs cost nothing.
+    const std::string other = m_env.makeFolder("other");
+    const FileSystemTestSupport::ScopedMount otherVolume(other);
+    ASSERT_TRUE(otherVolume.made());
+    const FileSystemTestSupport::DeepChain chain(m_volume + "/chain", 10000);
     ASSERT_EQ(chain.folders, 10000);
     const Platform::FolderCounts whole{chain.files, chain.folders};
-    {
-        const FileSystemTestSupport::DescriptorLimit lowered(1024);
-        ASSERT_TRUE(lowered.set());
-        const auto moved = fs().move(Path(chain.root), Path(m_env.path("chain")));
-        ASSERT_TRUE(moved.has_value()) << moved.error().text;
-        EXPECT_FALSE(isThere(chain.root));
-        EXPECT_EQ(Platform::countFolderContents(m_env.path("chain"), true), whole);
-        EXPECT_EQ(Platform::regularFilesSize(m_env.path("chain"), "user.com.apple.ResourceFork"),
-                  chain.total);
+    const FileSystemTestSupport::DescriptorLimit lowered(1024);
+    ASSERT_TRUE(lowered.set());
+    const auto moved = fs().move(Path(chain.root), Path(other + "/chain"));
+    ASSERT_TRUE(moved.has_value()) << moved.error().text;
+    EXPECT_FALSE(isThere(chain.root));
+    EXPECT_EQ(Platform::countFolderContents(other + "/chain", true), whole);
+    EXPECT_EQ(Platform::regularFilesSize(other + "/chain", "user.com.apple.ResourceFork"), chain.total);
 
-        EXPECT_EQ(fs().copy(Path(m_env.path("chain")), Path(m_volume + "/copy")), std::nullopt);
-        EXPECT_EQ(Platform::countFolderContents(m_volume + "/copy", true), whole);
-        // Back onto the volume, which takes the tree with it when it is unmounted.
-        const auto back = fs().move(Path(m_env.path("chain")), Path(m_volume + "/back"));
-        ASSERT_TRUE(back.has_value()) << back.error().text;
-        EXPECT_FALSE(isThere(m_env.path("chain")));
-    }
-    EXPECT_EQ(Platform::countFolderContents(m_volume + "/back", true), whole);
+    EXPECT_EQ(fs().copy(Path(other + "/chain"), Path(m_volume + "/copy")), std::nullopt);
+    EXPECT_EQ(Platform::countFolderContents(m_volume + "/copy", true), whole);
+    EXPECT_EQ(Platform::regularFilesSize(m_volume + "/copy", "user.com.apple.ResourceFork"), chain.total);
 }
 
 namespace {
