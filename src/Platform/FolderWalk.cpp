@@ -502,6 +502,10 @@ private:
 
 } // namespace
 
+bool isOutOfDescriptors(const Error& error) {
+    return error.domain == "posix" && outOfDescriptors(error.code);
+}
+
 std::expected<std::int64_t, Error> regularFilesSize(const std::string& folder,
                                                     const std::string& forkAttribute,
                                                     const FolderWalkLimits& limits) {

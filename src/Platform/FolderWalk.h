@@ -45,4 +45,8 @@ struct FolderCounts {
 std::expected<FolderCounts, Error> countFolderContents(const std::string& folder, bool recursing,
                                                        const FolderWalkLimits& limits = {});
 
+// Whether a walk failed for want of descriptors (EMFILE, ENFILE) rather than because its folder cannot be
+// read: its total is then unknown, not empty.
+bool isOutOfDescriptors(const Error& error);
+
 } // namespace Platform

@@ -141,3 +141,23 @@ TEST(FileHelpers, FolderTotalsAndCountsReachEveryDepth) {
         GTEST_SKIP() << "the temporary folder takes no user.* attributes; forks were not checked";
     }
 }
+
+TEST(FileHelpers, WithNoDescriptorLeftTotalsAndCountsAreUnknownNotEmpty) {
+    TestEnvironment env;
+    env.makeFile("folder/a", "12345");
+    const Path folder(env.path("folder"));
+    const auto view = FileSystems::default_().basicAttributes(folder);
+    ASSERT_TRUE(view);
+    // The lowest free descriptor number as the limit: the next descriptor cannot be had.
+    const int lowest = ::dup(0);
+    ASSERT_GE(lowest, 0);
+    ::close(lowest);
+    {
+        const FileSystemTestSupport::DescriptorLimit none{rlim_t(lowest)};
+        ASSERT_TRUE(none.set());
+        EXPECT_EQ(view->totalSize(), FileSize::Unknown);
+        EXPECT_EQ(Files::countContents(folder, true), std::nullopt);
+    }
+    EXPECT_EQ(view->totalSize(), (FileSize{5, 5}));
+    EXPECT_EQ(Files::countContents(folder, true), (ContentCounts{1, 0}));
+}
