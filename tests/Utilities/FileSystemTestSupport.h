@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Platform/ItemAttributes.h"
+#include "Support/FuseMount.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +26,7 @@ namespace FileSystemTestSupport {
 
 // The helper program of one file-system action, beside this test executable.
 inline std::string helperPath() {
-    char self[4096] = {};
-    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
-    std::string folder(self, length > 0 ? std::size_t(length) : 0);
-    return folder.substr(0, folder.rfind('/')) + "/vantrel_fs_helper";
+    return TestSupport::helperBesideThisTest("vantrel_fs_helper");
 }
 
 // Runs the helper action as the unprivileged user 65534 when we are root, else as ourselves; gives its
