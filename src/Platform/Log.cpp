@@ -87,26 +87,27 @@ void pruneOldFiles(const FileLog& log) {
     }
 }
 
-// The sink opens its file with fopen, which follows links and waits on a FIFO for ever: the name is first
-// opened here without waiting and following nothing (made 0600 when it is new), and anything but a regular
-// file is refused before the sink opens it.
-// `create`: made when it is missing; else a missing file passes (it will be made as a regular file).
-void refuseAllButARegularFile(const std::string& path, bool create = true) {
-    const int fd = ::open(
-        path.c_str(),
-        O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
-    if (fd < 0) {
-        const int error = errno;
-        if (!create && error == ENOENT) {
-            return;
-        }
-        // A FIFO nobody reads (ENXIO), a link (ELOOP) or a folder (EISDIR) is no file to log into.
-        if (error == ENXIO || error == ELOOP || error == EISDIR) {
+// The sink opens its file with fopen, which follows links and waits on a FIFO for ever: anything but a
+// regular file under the name is refused before then, looked at without opening it (opening a device may
+// act on it). With `create`, a missing file is made here, 0600, without waiting or following a link that
+// appeared meanwhile.
+void refuseAllButARegularFile(const std::string& path, bool create) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) {
             throw spdlog::spdlog_ex("the log file " + path + " is not a regular file");
         }
-        throw spdlog::spdlog_ex("the log file " + path + " cannot be opened: " + Error::posix(error).text);
+    } else if (errno != ENOENT) {
+        throw spdlog::spdlog_ex("the log file " + path + " cannot be looked at: " + Error::posix(errno).text);
     }
-    struct stat st {};
+    if (!create) {
+        return;
+    }
+    const int fd = ::open(
+        path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        throw spdlog::spdlog_ex("the log file " + path + " cannot be opened: " + Error::posix(errno).text);
+    }
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     ::close(fd);
     if (!regular) {
@@ -275,7 +276,9 @@ std::optional<Error> configure(const std::vector<FileLog>& files) {
         for (const FileLog& file : files) {
             pruneOldFiles(file);
             spdlog::file_event_handlers handlers;
-            handlers.before_open = [](const spdlog::filename_t& name) { refuseAllButARegularFile(name); };
+            handlers.before_open = [](const spdlog::filename_t& name) {
+                refuseAllButARegularFile(name, true);
+            };
             handlers.after_open = [](const spdlog::filename_t&, std::FILE* f) {
                 ::fchmod(::fileno(f), 0600);
             };
