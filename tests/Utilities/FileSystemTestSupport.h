@@ -159,8 +159,7 @@ inline void removeDeepTree(int parent, const std::string& name) {
 // `level` bytes.
 class DeepChain {
 public:
-    // `withForks` false leaves the forks out (ext4 refuses an attribute larger than a block).
-    DeepChain(std::string root, int levels, bool withForks = true) : root(std::move(root)), forks(withForks) {
+    DeepChain(std::string root, int levels) : root(std::move(root)) {
         ::mkdir(this->root.c_str(), 0755);
         int folder = ::open(this->root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         for (int level = 0; level < levels && folder >= 0; ++level) {
