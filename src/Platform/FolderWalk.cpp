@@ -117,18 +117,21 @@ bool outOfDescriptors(int error) {
     return error == EMFILE || error == ENFILE;
 }
 
-// openFolderBelow, waiting while the process is out of descriptors until another is closed. -1 with errno
-// set when the folder cannot be opened, EMFILE or ENFILE when none came free in time.
-int openFolderWaiting(int base, std::string_view relative, std::atomic<bool>& wentShort) {
+// Runs `open` (a descriptor, or -1 with errno set), again and again while the process is out of
+// descriptors, until another is closed. EMFILE or ENFILE when none came free in time; `wentShort`, if
+// given, is set once it was short.
+template <typename Open> int openWaiting(Open open, std::atomic<bool>* wentShort = nullptr) {
     auto giveUp = std::chrono::steady_clock::now() + kDescriptorPatience;
     for (;;) {
         const std::uint64_t seen = g_released.load(std::memory_order_acquire);
-        const int fd = openFolderBelow(base, relative);
+        const int fd = open();
         if (fd >= 0 || !outOfDescriptors(errno)) {
             return fd;
         }
         const int error = errno;
-        wentShort.store(true, std::memory_order_relaxed);
+        if (wentShort) {
+            wentShort->store(true, std::memory_order_relaxed);
+        }
         std::unique_lock lock(g_releaseMutex);
         // Descriptors closed by code other than a walk give no signal: look again now and then.
         if (g_releaseSignal.wait_for(lock, std::chrono::milliseconds(20),
@@ -290,7 +293,8 @@ private:
 
     void readPending(Pending folder, Visitor& visitor, std::vector<char>& buffer,
                      std::vector<Pending>& children) {
-        const int fd = openFolderWaiting(folder.base->fd(), folder.relative, m_short);
+        const int fd =
+            openWaiting([&] { return openFolderBelow(folder.base->fd(), folder.relative); }, &m_short);
         if (fd < 0) {
             if (outOfDescriptors(errno)) {
                 const Error error = Error::posix(errno);
@@ -358,7 +362,7 @@ private:
 
 // Opens the top folder (following links) and finds its device.
 std::expected<std::pair<int, Device>, Error> openTop(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = openWaiting([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     if (fd < 0) {
         return std::unexpected(Error::posix(errno));
     }
@@ -366,6 +370,7 @@ std::expected<std::pair<int, Device>, Error> openTop(const std::string& folder) 
     if (::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE, &st) != 0) {
         const int error = errno;
         ::close(fd);
+        descriptorReleased();
         return std::unexpected(Error::posix(error));
     }
     return std::pair{fd, Device{st.stx_dev_major, st.stx_dev_minor}};
