@@ -92,7 +92,7 @@ struct ListMenu::Opening {
     Platform::LocalLook look;
 
     Opening(const FolderPeekSources& sources, std::string homeFolder)
-        : names(sources.mountInfoFile, sources.labelFolder),
+        : names(sources.mountInfoFile, sources.labelFolder, sources.deviceFolder),
           volumes(Platform::volumeEntries(names.entries())), home(std::move(homeFolder)),
           look(names.entries(), home) {}
 

@@ -178,6 +178,14 @@ std::optional<LocalLook::Resolved> LocalLook::resolve(const std::string& path, b
     return Resolved{done, false};
 }
 
+std::optional<std::string> LocalLook::realPath(const std::string& path) const {
+    auto resolved = resolve(path, true);
+    if (!resolved || resolved->waits) {
+        return std::nullopt;
+    }
+    return std::move(resolved->path);
+}
+
 std::optional<struct ::stat> LocalLook::linkStatus(const std::string& path) const {
     const auto resolved = resolve(path, false);
     struct ::stat st {};

@@ -46,6 +46,8 @@ public:
     std::optional<bool> isFolder(const std::string& path) const;
     // Whether the item is there, following links; what cannot be known without waiting counts as absent.
     bool exists(const std::string& path) const;
+    // The path with every link followed; nothing when it is missing or leads into a mount that may wait.
+    std::optional<std::string> realPath(const std::string& path) const;
 
     struct Entry {
         std::string path; // the folder's path with the entry's name; a folder's ends in "/"

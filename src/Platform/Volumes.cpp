@@ -3,6 +3,7 @@
 #include "Parsers/TextBytes.h"
 
 #include "Platform/Files.h"
+#include "Platform/MountedVolumes.h"
 #include "Platform/PathText.h"
 
 #include <cstdio>
@@ -105,16 +106,28 @@ std::optional<MountEntry> mountContaining(const std::string& path, const std::st
 }
 
 std::optional<std::string> volumeName(const std::string& path, const std::string& mountInfoFile,
-                                      const std::string& labelFolder) {
-    return VolumeNames(mountInfoFile, labelFolder).nameOf(path);
+                                      const std::string& labelFolder, const std::string& deviceFolder) {
+    return VolumeNames(mountInfoFile, labelFolder, deviceFolder).nameOf(path);
 }
 
-std::optional<std::string> volumeName(const MountEntry& mount, const std::string& labelFolder) {
-    return VolumeNames("/proc/self/mountinfo", labelFolder).nameOf(mount);
+std::optional<std::string> volumeName(const MountEntry& mount, const std::string& labelFolder,
+                                      const std::string& deviceFolder) {
+    return VolumeNames("/proc/self/mountinfo", labelFolder, deviceFolder).nameOf(mount);
 }
 
-VolumeNames::VolumeNames(std::string mountInfoFile, std::string labelFolder)
-    : m_mountInfoFile(std::move(mountInfoFile)), m_labelFolder(std::move(labelFolder)) {}
+VolumeNames::VolumeNames(std::string mountInfoFile, std::string labelFolder, std::string deviceFolder)
+    : m_mountInfoFile(std::move(mountInfoFile)), m_labelFolder(std::move(labelFolder)),
+      m_deviceFolder(std::move(deviceFolder)) {}
+
+VolumeNames::~VolumeNames() = default;
+VolumeNames::VolumeNames(VolumeNames&&) noexcept = default;
+
+const LocalLook& VolumeNames::look() {
+    if (!m_look) {
+        m_look = std::make_unique<LocalLook>(entries());
+    }
+    return *m_look;
+}
 
 const std::vector<MountEntry>& VolumeNames::entries() {
     if (!m_entries) {
@@ -177,7 +190,9 @@ std::optional<std::string> VolumeNames::nameOf(const std::string& path) {
 }
 
 std::optional<std::string> VolumeNames::labelOf(const MountEntry& mount) {
-    if (mount.source.empty() || mount.source.front() != '/') {
+    // Only a device node has a label, and only one in the device folder can be resolved without asking a server:
+    // any other source (a server's share, the folder a FUSE view mirrors) may lie on a mount that hangs.
+    if (!isAtOrBelow(mount.source, m_deviceFolder) || mount.source == m_deviceFolder) {
         return std::nullopt;
     }
     if (const auto known = m_deviceLabels.find(mount.source); known != m_deviceLabels.end()) {
@@ -193,14 +208,14 @@ std::optional<std::string> VolumeNames::labelOf(const MountEntry& mount) {
                 if (name == "." || name == "..") {
                     continue;
                 }
-                if (auto target = realPath(joinPath(m_labelFolder, name))) {
+                if (auto target = look().realPath(joinPath(m_labelFolder, name))) {
                     m_labels->emplace(std::move(*target), decodeHexEscapes(name));
                 }
             }
         }
     }
     std::optional<std::string> label;
-    if (const auto target = realPath(mount.source)) {
+    if (const auto target = look().realPath(mount.source)) {
         if (const auto found = m_labels->find(*target); found != m_labels->end()) {
             label = found->second;
         }

@@ -68,7 +68,7 @@ TEST(MountedVolumes, namesComeFromTheTableAndLabelsWithoutTouchingTheMount) {
                                        " rw - nfs4 server:/old rw\n"
                                        "42 22 0:42 / " +
                                        share + " rw - nfs4 server:/export rw\n");
-    Platform::VolumeNames names(e.path("mountinfo"), e.path("by-label"));
+    Platform::VolumeNames names(e.path("mountinfo"), e.path("by-label"), e.path("dev"));
     std::vector<std::pair<std::string, std::string>> named;
     for (const auto& volume : Platform::volumeEntries(names.entries())) {
         named.emplace_back(volume.mountPoint, names.nameOf(volume).value_or("?"));
