@@ -190,8 +190,9 @@ std::optional<std::string> VolumeNames::nameOf(const std::string& path) {
 }
 
 std::optional<std::string> VolumeNames::labelOf(const MountEntry& mount) {
-    // Only a device node has a label, and only one in the device folder can be resolved without asking a server:
-    // any other source (a server's share, the folder a FUSE view mirrors) may lie on a mount that hangs.
+    // Only a device node has a label, and only one in the device folder can be resolved without asking a
+    // server: any other source (a server's share, the folder a FUSE view mirrors) may lie on a mount that
+    // hangs.
     if (!isAtOrBelow(mount.source, m_deviceFolder) || mount.source == m_deviceFolder) {
         return std::nullopt;
     }

@@ -84,9 +84,12 @@ TEST(Volumes, NameIsTheLabelElseTheMountPointElseTheDevice) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.item) + " " + c.rootSource);
         const std::string table = writeMountInfo(env, env.path(c.rootSource), env.path(c.volumeSource));
-        EXPECT_EQ(Platform::volumeName(env.path(c.item), table, labels, env.path("dev")).value_or("<nothing>"), c.expected);
+        EXPECT_EQ(
+            Platform::volumeName(env.path(c.item), table, labels, env.path("dev")).value_or("<nothing>"),
+            c.expected);
     }
-    EXPECT_EQ(Platform::volumeName(env.path("media"), env.path("missing"), labels, env.path("dev")), std::nullopt);
+    EXPECT_EQ(Platform::volumeName(env.path("media"), env.path("missing"), labels, env.path("dev")),
+              std::nullopt);
 }
 
 TEST(Volumes, OneRequestReadsTheTableAndTheLabelsOnce) {
@@ -104,7 +107,8 @@ TEST(Volumes, OneRequestReadsTheTableAndTheLabelsOnce) {
     EXPECT_EQ(names.nameOf(env.path("media/vol one/b")).value_or("<nothing>"), "Data");
     EXPECT_EQ(names.nameOf(env.path("media")).value_or("<nothing>"), "sdz2");
     // A new request reads them anew.
-    EXPECT_EQ(Platform::VolumeNames(table, labels, env.path("dev")).nameOf(env.path("media/vol one/b")), std::nullopt);
+    EXPECT_EQ(Platform::VolumeNames(table, labels, env.path("dev")).nameOf(env.path("media/vol one/b")),
+              std::nullopt);
 }
 
 TEST(Volumes, OnlyADeviceSourceOutsideAnyMountThatMayWaitIsResolved) {
@@ -127,9 +131,11 @@ TEST(Volumes, OnlyADeviceSourceOutsideAnyMountThatMayWaitIsResolved) {
         {"server:/export", false, "vol one"},
     };
     for (const auto& c : cases) {
-        std::string table = "28 1 " + device + " / / rw - ext4 /dev/root rw\n"
-                            "40 28 " + device + " / " + env.root() + "/media/vol\\040one rw - fuse.bindfs " +
-                            c.source + " rw\n";
+        std::string table = "28 1 " + device +
+                            " / / rw - ext4 /dev/root rw\n"
+                            "40 28 " +
+                            device + " / " + env.root() + "/media/vol\\040one rw - fuse.bindfs " + c.source +
+                            " rw\n";
         if (c.deviceFolderOnNfs) {
             table += "41 28 0:77 / " + env.path("dev") + " rw - nfs4 server:/dev rw\n";
         }
