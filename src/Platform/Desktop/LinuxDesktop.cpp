@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -64,17 +65,31 @@ void LinuxDesktop::reveal(const std::vector<Path>& items) {
         for (const auto& item : items) {
             uris << uriOf(item);
         }
-        if (call(QStringLiteral("ShowItems"), uris).result == CallResult::noService) {
-            if (const auto unopened = openParentFolders(items); !unopened.empty()) {
-                reportUnserved(Request::reveal, unopened);
+        const Reply reply = call(QStringLiteral("ShowItems"), uris);
+        std::vector<Unserved> unserved;
+        if (reply.result == CallResult::noService) {
+            for (auto& item : openParentFolders(items)) {
+                unserved.push_back({std::move(item), noServiceReason()});
             }
+        } else if (reply.result == CallResult::failed) {
+            // The file manager is there but did not show them: opening their folders as well would
+            // show them twice once it catches up.
+            logError("failed to execute reveal. items={} error=[{}: {}]", items, reply.errorName,
+                     reply.errorMessage);
+            for (const auto& item : items) {
+                unserved.push_back({item, reasonFor(reply)});
+            }
+        }
+        if (!unserved.empty()) {
+            reportUnserved(Request::reveal, unserved);
         }
     });
 }
 
 void LinuxDesktop::showProperties(const std::vector<Path>& items) {
     submit([this, items] {
-        std::vector<Path> unserved;
+        std::vector<Path> noService;
+        std::vector<Unserved> unserved;
         for (const auto& item : items) {
             if (!item.isAbsolute()) {
                 logError("failed to create script. path=[{}]", item);
@@ -89,11 +104,16 @@ void LinuxDesktop::showProperties(const std::vector<Path>& items) {
             logError("failed to execute script. path=[{}] error=[{}: {}]", item, reply.errorName,
                      reply.errorMessage);
             if (reply.result == CallResult::noService) {
-                unserved.push_back(item);
+                noService.push_back(item);
+            } else {
+                unserved.push_back({item, reasonFor(reply)});
             }
         }
-        if (const auto unopened = openParentFolders(unserved); !unopened.empty()) {
-            reportUnserved(Request::properties, unopened);
+        for (auto& item : openParentFolders(noService)) {
+            unserved.push_back({std::move(item), noServiceReason()});
+        }
+        if (!unserved.empty()) {
+            reportUnserved(Request::properties, unserved);
         }
     });
 }
@@ -137,8 +157,32 @@ std::vector<Path> LinuxDesktop::openParentFolders(const std::vector<Path>& items
     return unopened;
 }
 
-void LinuxDesktop::reportUnserved(Request request, const std::vector<Path>& items) {
-    const auto text = [](const char* key) { return QCoreApplication::translate("Localizable", key); };
+namespace {
+QString text(const char* key) {
+    return QCoreApplication::translate("Localizable", key);
+}
+} // namespace
+
+QString LinuxDesktop::noServiceReason() {
+    return text("No file manager offers its service on this desktop, and no application is set to open "
+                "folders.");
+}
+
+QString LinuxDesktop::reasonFor(const Reply& reply) {
+    if (reply.errorName == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+        reply.errorName == QLatin1String("org.freedesktop.DBus.Error.Timeout") ||
+        reply.errorName == QLatin1String("org.freedesktop.DBus.Error.TimedOut")) {
+        return text("The file manager did not answer in time.");
+    }
+    return text("The file manager reported an error:") + " " +
+           (reply.errorMessage.isEmpty() ? reply.errorName : reply.errorMessage);
+}
+
+void LinuxDesktop::reportUnserved(Request request, const std::vector<Unserved>& unserved) {
+    std::vector<Path> items;
+    for (const auto& u : unserved) {
+        items.push_back(u.item);
+    }
     Alert alert;
     alert.style = Alert::Style::warning;
     if (request == Request::reveal) {
@@ -148,12 +192,15 @@ void LinuxDesktop::reportUnserved(Request request, const std::vector<Path>& item
         logError("failed to show the file manager's information. items={}", items);
         alert.message = text("The file manager's information could not be shown.");
     }
+    // One reason for all when they share it, else each item with its own.
+    const bool oneReason =
+        std::ranges::all_of(unserved, [&](const Unserved& u) { return u.reason == unserved.front().reason; });
     QStringList names;
-    for (const auto& item : items) {
-        names << QString::fromUtf8(item.withoutFinalSeparator());
+    for (const auto& u : unserved) {
+        const QString name = QString::fromUtf8(u.item.withoutFinalSeparator());
+        names << (oneReason ? name : name + ": " + u.reason);
     }
-    alert.informativeText = text("No file manager offers its service on this desktop, and no application "
-                                 "is set to open folders.") +
-                            "\n\n" + names.join('\n');
+    alert.informativeText =
+        oneReason ? unserved.front().reason + "\n\n" + names.join('\n') : names.join('\n');
     Threads::runOnMain([alert] { Alerts::shared()->show(alert, {}); });
 }
