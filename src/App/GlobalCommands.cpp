@@ -132,7 +132,8 @@ struct OpenFileInfo {
     }
 
     void run(const StoreState& state, AnyStore&) const {
-        if (auto items = resolve(paths, state)) {
+        // An info window with nothing to show could do nothing: an empty list or selection asks too.
+        if (auto items = resolve(paths, state); items && !items->empty()) {
             Threads::onMain([items = *items] { show(items); });
             return;
         }

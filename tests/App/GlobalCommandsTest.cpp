@@ -134,6 +134,24 @@ TEST_F(GlobalCommandsTest, fileInfoWithoutPathsAsksInAPanel) {
     EXPECT_TRUE(made[0].onMainThread);
 }
 
+TEST_F(GlobalCommandsTest, fileInfoWithNothingToShowAsksInAPanelInsteadOfOpeningAnEmptyWindow) {
+    // An empty selection, an empty list given, and the application store's no selection at all.
+    auto store = windowStore({});
+    store->dispatch(GlobalCommands::fileInfo());
+    ASSERT_TRUE(panelShown(1));
+    windowStore({Path(std::string("/ignored"))})->dispatch(GlobalCommands::fileInfo(std::vector<Path>{}));
+    ASSERT_TRUE(panelShown(2));
+    settle();
+    EXPECT_TRUE(factory->made().empty());
+    for (const auto& shown : services.panels->shown()) {
+        EXPECT_EQ(shown.request, kFilesAndFolders);
+    }
+    services.panels->confirm(0, {environment.path("chosen")});
+    ASSERT_TRUE(waitUntil([&] { return factory->made().size() == 1; }));
+    EXPECT_EQ(factory->made()[0].kind, "info");
+    EXPECT_EQ(factory->made()[0].items, std::vector<Path>{Path(environment.path("chosen"))});
+}
+
 TEST_F(GlobalCommandsTest, aWindowsSelectionIsUsedWhenNoPathsAreGiven) {
     const std::vector<Path> selection = {Path(std::string("/s1")), Path(std::string("/s2"))};
     auto store = windowStore(selection);
