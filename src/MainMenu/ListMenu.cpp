@@ -37,9 +37,14 @@ QString titleOf(QString name) {
 }
 
 void sortByTitle(std::vector<QAction*>& entries) {
-    std::ranges::stable_sort(entries, [](const QAction* a, const QAction* b) {
-        return Localizable::plainTitle(a->text()).toLower() < Localizable::plainTitle(b->text()).toLower();
-    });
+    // Each title lowered once, not once per comparison: a menu may list thousands of volumes.
+    std::vector<std::pair<QString, QAction*>> keyed;
+    keyed.reserve(entries.size());
+    for (QAction* entry : entries) {
+        keyed.emplace_back(Localizable::plainTitle(entry->text()).toLower(), entry);
+    }
+    std::ranges::stable_sort(keyed, {}, &std::pair<QString, QAction*>::first);
+    std::ranges::transform(keyed, entries.begin(), &std::pair<QString, QAction*>::second);
 }
 
 std::shared_ptr<AnyStore> applicationStore() {
@@ -167,14 +172,15 @@ void ListMenu::menuWillOpen(QMenu* menu) {
 }
 
 void ListMenu::removeEntries(QMenu* menu) {
+    // The entries go at once: thousands of deferred deletions would each search the event queue later.
+    // A submenu may be on screen, so it goes once control is back in the event loop.
     for (QAction* old : menu->actions()) {
-        menu->removeAction(old);
         if (QMenu* submenu = old->menu(); submenu && submenu->parent() == menu) {
+            menu->removeAction(old);
             submenu->deleteLater();
-        } else if (old->parent() == menu) {
-            old->deleteLater();
         }
     }
+    menu->clear();
 }
 
 // Named from the mount table and the label links alone: no volume is looked into.

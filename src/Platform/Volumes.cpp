@@ -6,6 +6,7 @@
 #include "Platform/MountedVolumes.h"
 #include "Platform/PathText.h"
 
+#include <climits>
 #include <cstdio>
 #include <dirent.h>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace Platform {
 namespace {
@@ -189,6 +191,37 @@ std::optional<std::string> VolumeNames::nameOf(const std::string& path) {
     return nameOf(*mount);
 }
 
+std::optional<std::string> VolumeNames::deviceNode(const std::string& path, int links) {
+    // Devices and label links share a few folders: each folder is resolved once, then only the last
+    // component of each path is looked at.
+    const std::string folder = parentFolder(path);
+    auto known = m_localFolders.find(folder);
+    if (known == m_localFolders.end()) {
+        known = m_localFolders.emplace(folder, look().realPath(folder)).first;
+    }
+    if (!known->second) {
+        return std::nullopt;
+    }
+    const std::string node = joinPath(*known->second, lastComponent(path));
+    if (look().mayWait(node)) {
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::lstat(node.c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+        return node;
+    }
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(node.c_str(), target, sizeof target);
+    if (links >= 40 || length <= 0 || std::size_t(length) >= sizeof target) {
+        return std::nullopt;
+    }
+    const std::string next(target, std::size_t(length));
+    return deviceNode(next.front() == '/' ? next : joinPath(*known->second, next), links + 1);
+}
+
 std::optional<std::string> VolumeNames::labelOf(const MountEntry& mount) {
     // Only a device node has a label, and only one in the device folder can be resolved without asking a
     // server: any other source (a server's share, the folder a FUSE view mirrors) may lie on a mount that
@@ -209,14 +242,19 @@ std::optional<std::string> VolumeNames::labelOf(const MountEntry& mount) {
                 if (name == "." || name == "..") {
                     continue;
                 }
-                if (auto target = look().realPath(joinPath(m_labelFolder, name))) {
+                if (auto target = deviceNode(joinPath(m_labelFolder, name))) {
                     m_labels->emplace(std::move(*target), decodeHexEscapes(name));
                 }
             }
         }
     }
     std::optional<std::string> label;
-    if (const auto target = look().realPath(mount.source)) {
+    // A source written as the label link's own target is that device: no need to look at it.
+    if (const auto direct = m_labels->find(mount.source); direct != m_labels->end()) {
+        label = direct->second;
+    } else if (m_labels->empty()) {
+        // No volume has a label: nothing to resolve.
+    } else if (const auto target = deviceNode(mount.source)) {
         if (const auto found = m_labels->find(*target); found != m_labels->end()) {
             label = found->second;
         }

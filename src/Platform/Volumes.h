@@ -66,6 +66,9 @@ private:
     std::optional<std::string> realFolder(const std::string& folder);
     // This request's look that keeps out of the mounts that may wait, made on first use.
     const LocalLook& look();
+    // The path with every link followed, as the look allows; nothing when it is missing or leads into a
+    // mount that may wait.
+    std::optional<std::string> deviceNode(const std::string& path, int links = 0);
 
     std::string m_mountInfoFile;
     std::string m_labelFolder;
@@ -77,6 +80,8 @@ private:
     // Mount source (the device) → its label.
     std::map<std::string, std::optional<std::string>> m_deviceLabels;
     std::map<std::string, std::optional<std::string>> m_realFolders;
+    // The same, resolved by the look: folders of device nodes and label links.
+    std::map<std::string, std::optional<std::string>> m_localFolders;
 };
 
 } // namespace Platform
