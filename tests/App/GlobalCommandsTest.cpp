@@ -13,9 +13,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QThreadPool>
+#include <QWidget>
 
 #include <filesystem>
 
@@ -297,8 +299,8 @@ TEST_F(GlobalCommandsTest, copyOntoExistingItemsOverwritesNothing) {
     ASSERT_TRUE(alertShown());
     const Alert& alert = services.alerts->shown()[0].alert;
     EXPECT_EQ(alert.style, Alert::Style::warning);
-    EXPECT_EQ(alert.message, "Some items were not copied to \"C\"");
-    EXPECT_EQ(alert.informativeText, "x: an item of the same name is already there");
+    EXPECT_EQ(alert.message, "Some items were not copied to “C”.");
+    EXPECT_EQ(alert.informativeText, "“x”: An item of the same name is already there.");
     EXPECT_TRUE(alert.buttons.isEmpty());
 }
 
@@ -314,10 +316,10 @@ TEST_F(GlobalCommandsTest, itemsAMoveOrCopyLeftWhereTheyWereAreListedInOneAlert)
         std::string message;
         std::string intoItself;
     } cases[] = {
-        {GlobalCommands::move(std::vector<Path>{a, b, dir}), "Some items were not moved to \"inner\"",
-         "dir: a folder cannot be moved into itself"},
-        {GlobalCommands::copy(std::vector<Path>{b, dir}), "Some items were not copied to \"inner\"",
-         "dir: a folder cannot be copied into itself"},
+        {GlobalCommands::move(std::vector<Path>{a, b, dir}), "Some items were not moved to “inner”.",
+         "“dir”: A folder cannot be moved into itself."},
+        {GlobalCommands::copy(std::vector<Path>{b, dir}), "Some items were not copied to “inner”.",
+         "“dir”: A folder cannot be copied into itself."},
     };
     std::size_t shown = 0;
     for (const auto& c : cases) {
@@ -329,7 +331,7 @@ TEST_F(GlobalCommandsTest, itemsAMoveOrCopyLeftWhereTheyWereAreListedInOneAlert)
         const Alert& alert = services.alerts->shown()[shown - 1].alert;
         EXPECT_EQ(alert.message, QString::fromStdString(c.message));
         EXPECT_EQ(alert.informativeText.split('\n'),
-                  (QStringList{"b: an item of the same name is already there",
+                  (QStringList{"“b”: An item of the same name is already there.",
                                QString::fromStdString(c.intoItself)}));
         // Alongside the log lines, which stay as they are.
         EXPECT_EQ(messages(Severity::error).size(), 2 * shown);
@@ -368,9 +370,9 @@ TEST_F(GlobalCommandsTest, moveReportsOnlyWhatMovedFromABackgroundThread) {
     EXPECT_THAT(errors[0], ::testing::StartsWith("failed to copy file. source=" + environment.path("A/b") +
                                                  " destination=" + environment.path("C/b") + " error="));
     ASSERT_TRUE(alertShown());
-    EXPECT_EQ(services.alerts->shown()[0].alert.message, "Some items were not moved to \"C\"");
+    EXPECT_EQ(services.alerts->shown()[0].alert.message, "Some items were not moved to “C”.");
     EXPECT_EQ(services.alerts->shown()[0].alert.informativeText,
-              "b: an item of the same name is already there");
+              "“b”: An item of the same name is already there.");
 }
 
 TEST_F(GlobalCommandsTest, moveWithNothingToMoveSaysSoAndDispatchesNothing) {
@@ -383,7 +385,7 @@ TEST_F(GlobalCommandsTest, moveWithNothingToMoveSaysSoAndDispatchesNothing) {
     ASSERT_TRUE(alertShown());
     const Alert& alert = services.alerts->shown()[0].alert;
     EXPECT_EQ(alert.style, Alert::Style::informational);
-    EXPECT_EQ(alert.message, "No items needed to be moved to \"Stuff\"");
+    EXPECT_EQ(alert.message, "No items needed to be moved to “Stuff”.");
     EXPECT_TRUE(alert.buttons.isEmpty());
     settle();
     EXPECT_EQ(received->count(), 0u);
@@ -419,10 +421,61 @@ TEST_F(GlobalCommandsTest, trashMovesItemsIntoTheTrashAndReportsOnce) {
     // Every request reports once, also when nothing went to the trash.
     store->dispatch(GlobalCommands::trash(std::vector<Path>{Path(environment.path("missing"))}));
     ASSERT_TRUE(waitUntil([&] { return received->count() == 2; }));
-    std::lock_guard lock(received->mutex);
-    EXPECT_TRUE(received->trashed[1].first.empty());
-    EXPECT_TRUE(received->trashed[1].second);
+    {
+        std::lock_guard lock(received->mutex);
+        EXPECT_TRUE(received->trashed[1].first.empty());
+        EXPECT_TRUE(received->trashed[1].second);
+    }
+    // Each request that left an item out says so once.
+    settle();
+    ASSERT_EQ(services.alerts->shown().size(), 2u);
+    EXPECT_EQ(services.alerts->shown()[0].alert.informativeText, "“missing”: No such file or directory.");
     (void)d;
+}
+
+TEST_F(GlobalCommandsTest, alertsAboutAWindowsRequestSitOverThatWindowAndListAtMostTenItems) {
+    // The window the person acts in: its store runs the commands on the main thread.
+    QWidget window;
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &window; }));
+    std::vector<Path> missing;
+    for (int i = 1; i <= 12; ++i) {
+        missing.emplace_back(environment.path("gone" + std::to_string(i)));
+    }
+    auto store = windowStore();
+    store->dispatch(GlobalCommands::trash(missing));
+    ASSERT_TRUE(alertShown(1));
+    const Path a = file("Stuff/a");
+    store->dispatch(GlobalCommands::move(std::vector<Path>{a}));
+    ASSERT_TRUE(panelShown());
+    services.panels->confirm(0, {environment.path("Stuff")});
+    ASSERT_TRUE(alertShown(2));
+    // From the application store (a menu), the alert belongs to no window.
+    delegate->reactor->dispatch(GlobalCommands::move(std::vector<Path>{a}));
+    ASSERT_TRUE(panelShown(2));
+    services.panels->confirm(1, {environment.path("Stuff")});
+    ASSERT_TRUE(alertShown(3));
+    settle();
+
+    const auto shown = services.alerts->shown();
+    const Alert& trashed = shown[0].alert;
+    EXPECT_EQ(trashed.window, &window);
+    EXPECT_EQ(trashed.style, Alert::Style::warning);
+    EXPECT_EQ(trashed.message, "Some items were not moved to the trash.");
+    const QStringList lines = trashed.informativeText.split('\n');
+    ASSERT_EQ(lines.size(), 11);
+    EXPECT_EQ(lines[0], "“gone1”: No such file or directory.");
+    EXPECT_EQ(lines[9], "“gone10”: No such file or directory.");
+    EXPECT_EQ(lines[10], "and 2 more");
+    EXPECT_EQ(trashed.detailedText.split('\n').size(), 12);
+    EXPECT_TRUE(trashed.detailedText.endsWith("“gone12”: No such file or directory."));
+    EXPECT_THAT(messages(Severity::error),
+                Contains(::testing::StartsWith("failed to move item to the trash. item=" +
+                                               environment.path("gone12"))));
+    EXPECT_EQ(shown[1].alert.window, &window);
+    EXPECT_EQ(shown[1].alert.message, "No items needed to be moved to “Stuff”.");
+    EXPECT_EQ(shown[2].alert.window, nullptr);
 }
 
 TEST_F(GlobalCommandsTest, sameItemEventsIgnoreAFinalSeparator) {

@@ -10,6 +10,7 @@
 #include "InfoWindow/InfoWindowState.h"
 #include "InfoWindowCommandsTestWindow.h"
 #include "Platform/Analytics.h"
+#include "Platform/Desktop/Alerts.h"
 #include "Platform/Desktop/RecordingDesktop.h"
 #include "Platform/LocalAnalytics.h"
 #include "Platform/Log.h"
@@ -460,7 +461,7 @@ TEST_F(InfoWindowCommandsTest, ARenameFromTheDialogThatMeetsAnExistingItemSaysSo
     ASSERT_TRUE(waitUntil([&] { return !services.alerts->shown().empty(); }));
     const Alert& alert = services.alerts->shown()[0].alert;
     EXPECT_EQ(alert.message, QString::fromUtf8("“a.txt” could not be renamed."));
-    EXPECT_EQ(alert.informativeText.toStdString(), ::strerror(EEXIST));
+    EXPECT_EQ(alert.informativeText, asSentence(QString::fromUtf8(::strerror(EEXIST))));
     EXPECT_EQ(alert.window, parent.get());
     EXPECT_EQ(store->state().paths, std::vector<Path>{a});
     EXPECT_EQ(readFile(environment.path("new a.txt")), "keep");

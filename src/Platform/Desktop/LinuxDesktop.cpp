@@ -5,6 +5,7 @@
 #include "Platform/Log.h"
 #include "Platform/Threads.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -14,7 +15,6 @@
 #include <QStringList>
 #include <QUrl>
 
-#include <algorithm>
 #include <map>
 
 namespace {
@@ -60,7 +60,7 @@ void LinuxDesktop::reveal(const std::vector<Path>& items) {
     if (items.empty()) {
         return;
     }
-    submit([this, items] {
+    submit([this, items, window = requestingWindow()] {
         QStringList uris;
         for (const auto& item : items) {
             uris << uriOf(item);
@@ -81,13 +81,13 @@ void LinuxDesktop::reveal(const std::vector<Path>& items) {
             }
         }
         if (!unserved.empty()) {
-            reportUnserved(Request::reveal, unserved);
+            reportUnserved(Request::reveal, unserved, window);
         }
     });
 }
 
 void LinuxDesktop::showProperties(const std::vector<Path>& items) {
-    submit([this, items] {
+    submit([this, items, window = requestingWindow()] {
         std::vector<Path> noService;
         std::vector<Unserved> unserved;
         for (const auto& item : items) {
@@ -113,7 +113,7 @@ void LinuxDesktop::showProperties(const std::vector<Path>& items) {
             unserved.push_back({std::move(item), noServiceReason()});
         }
         if (!unserved.empty()) {
-            reportUnserved(Request::properties, unserved);
+            reportUnserved(Request::properties, unserved, window);
         }
     });
 }
@@ -178,29 +178,26 @@ QString LinuxDesktop::reasonFor(const Reply& reply) {
            (reply.errorMessage.isEmpty() ? reply.errorName : reply.errorMessage);
 }
 
-void LinuxDesktop::reportUnserved(Request request, const std::vector<Unserved>& unserved) {
+QPointer<QWidget> LinuxDesktop::requestingWindow() {
+    return Threads::isMainThread() ? QApplication::activeWindow() : nullptr;
+}
+
+void LinuxDesktop::reportUnserved(Request request, const std::vector<Unserved>& unserved,
+                                  const QPointer<QWidget>& window) {
     std::vector<Path> items;
+    std::vector<ItemFailure> failures;
     for (const auto& u : unserved) {
         items.push_back(u.item);
+        failures.push_back({QString::fromUtf8(u.item.withoutFinalSeparator()), u.reason});
     }
-    Alert alert;
-    alert.style = Alert::Style::warning;
+    QString message;
     if (request == Request::reveal) {
         logError("failed to reveal items. items={}", items);
-        alert.message = text("The items could not be shown in a file manager.");
+        message = text("The items could not be shown in a file manager.");
     } else {
         logError("failed to show the file manager's information. items={}", items);
-        alert.message = text("The file manager's information could not be shown.");
+        message = text("The file manager's information could not be shown.");
     }
-    // One reason for all when they share it, else each item with its own.
-    const bool oneReason =
-        std::ranges::all_of(unserved, [&](const Unserved& u) { return u.reason == unserved.front().reason; });
-    QStringList names;
-    for (const auto& u : unserved) {
-        const QString name = QString::fromUtf8(u.item.withoutFinalSeparator());
-        names << (oneReason ? name : name + ": " + u.reason);
-    }
-    alert.informativeText =
-        oneReason ? unserved.front().reason + "\n\n" + names.join('\n') : names.join('\n');
-    Threads::runOnMain([alert] { Alerts::shared()->show(alert, {}); });
+    Threads::runOnMain(
+        [alert = failedItemsAlert(message, failures, window)] { Alerts::shared()->show(alert, {}); });
 }

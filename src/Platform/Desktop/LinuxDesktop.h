@@ -4,8 +4,10 @@
 
 #include "Platform/Desktop/Desktop.h"
 
+#include <QPointer>
 #include <QString>
 #include <QThreadPool>
+#include <QWidget>
 
 #include <functional>
 
@@ -48,7 +50,11 @@ private:
         Path item;
         QString reason;
     };
-    static void reportUnserved(Request request, const std::vector<Unserved>& items);
+    static void reportUnserved(Request request, const std::vector<Unserved>& items,
+                               const QPointer<QWidget>& window);
+    // The window a request comes from, over which its alert sits: the active one when asked on the main
+    // thread (a window's toolbar or menu).
+    static QPointer<QWidget> requestingWindow();
     // Why the file manager did not do what it was asked, when it is there but failed or did not answer.
     static QString reasonFor(const Reply& reply);
     // The reason when no file manager is there and no folder opened instead.

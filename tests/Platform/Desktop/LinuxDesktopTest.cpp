@@ -233,11 +233,13 @@ TEST(LinuxDesktop, aRequestThatCannotBeCarriedOutIsLoggedAndToldInOneAlert) {
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0].alert.message, "The items could not be shown in a file manager.");
     EXPECT_EQ(shown[0].alert.informativeText,
-              "No file manager offers its service on this desktop, and no application is set to open "
-              "folders.\n\n/tmp/x/a\n/tmp/x/b");
+              "“/tmp/x/a”: No file manager offers its service on this desktop, and no application is set to "
+              "open folders.\n“/tmp/x/b”: No file manager offers its service on this desktop, and no "
+              "application is set to open folders.");
+    EXPECT_EQ(shown[0].alert.style, Alert::Style::warning);
     EXPECT_TRUE(shown[0].alert.buttons.isEmpty());
     EXPECT_EQ(shown[1].alert.message, "The file manager's information could not be shown.");
-    EXPECT_TRUE(shown[1].alert.informativeText.endsWith("\n\n/tmp/x/c"));
+    EXPECT_TRUE(shown[1].alert.informativeText.startsWith("“/tmp/x/c”: No file manager"));
 }
 
 TEST(LinuxDesktop, aFileManagerThatFailsOrDoesNotAnswerIsLoggedAndToldLikeAMissingOne) {
@@ -273,13 +275,14 @@ TEST(LinuxDesktop, aFileManagerThatFailsOrDoesNotAnswerIsLoggedAndToldLikeAMissi
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[0].alert.message, "The items could not be shown in a file manager.");
     EXPECT_EQ(shown[0].alert.informativeText,
-              "The file manager reported an error: cannot show it\n\n/tmp/fail/a\n/tmp/b");
+              "“/tmp/fail/a”: The file manager reported an error: cannot show it.\n"
+              "“/tmp/b”: The file manager reported an error: cannot show it.");
     EXPECT_EQ(shown[1].alert.message, "The file manager's information could not be shown.");
     EXPECT_EQ(shown[1].alert.informativeText,
-              "/tmp/fail: The file manager reported an error: cannot show it\n"
-              "/tmp/slow: The file manager did not answer in time.");
+              "“/tmp/fail”: The file manager reported an error: cannot show it.\n"
+              "“/tmp/slow”: The file manager did not answer in time.");
     EXPECT_EQ(shown[2].alert.message, "The items could not be shown in a file manager.");
-    EXPECT_EQ(shown[2].alert.informativeText, "The file manager did not answer in time.\n\n/tmp/slow");
+    EXPECT_EQ(shown[2].alert.informativeText, "“/tmp/slow”: The file manager did not answer in time.");
 }
 
 TEST(LinuxDesktop, openHandsEachItemToItsApplicationInOrder) {
