@@ -1,5 +1,6 @@
-// Opening the FolderPeek menu with 2,500 mounts (local disks with and without labels, network shares and
-// FUSE views whose sources lie on other mounts) against `findmnt` listing the same mount table.
+// Opening the FolderPeek menu with 2,500 mounts (or as many as the first argument says) (local disks with and
+// without labels, network shares and FUSE views whose sources lie on other mounts) against `findmnt` listing
+// the same mount table.
 #include "MainMenu/ListMenu.h"
 #include "Platform/Desktop/SearchPaths.h"
 
@@ -103,7 +104,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string root = templ;
-    constexpr int kMounts = 2500;
+    // The number of mounts may be given; 2,500 by default.
+    const int kMounts = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2500;
     makeTable(root, kMounts);
 
     FolderPeekSources sources;

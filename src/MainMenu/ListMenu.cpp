@@ -22,13 +22,22 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <map>
 #include <unistd.h>
 
 namespace {
 
 QIcon themed(const char* name, IconFallback fallback) {
-    // Every image on the menu is drawn at the menu's icon size.
-    return QIcon(iconImage(IconName{name, "", fallback}).pixmap(ListMenu::menuIconSize));
+    // Every image on the menu is drawn at the menu's icon size. The few images are drawn once: reading
+    // them again at every opening would cost more than all of the volumes' names.
+    static std::map<std::string, QIcon> drawn;
+    auto known = drawn.find(name);
+    if (known == drawn.end()) {
+        known =
+            drawn.emplace(name, QIcon(iconImage(IconName{name, "", fallback}).pixmap(ListMenu::menuIconSize)))
+                .first;
+    }
+    return known->second;
 }
 
 // A name from the file system as a menu title: an "&" in it is shown, not taken as a mnemonic.

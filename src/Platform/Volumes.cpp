@@ -6,15 +6,17 @@
 #include "Platform/MountedVolumes.h"
 #include "Platform/PathText.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <dirent.h>
 #include <memory>
-#include <sstream>
 #include <stdlib.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <vector>
 
 namespace Platform {
 namespace {
@@ -75,23 +77,27 @@ std::vector<MountEntry> readMountInfo(const std::string& file) {
         if (!line.empty() && line.back() == '\n') {
             line.pop_back();
         }
-        std::istringstream fields(line);
-        std::string id, parent, device, root, mountPoint, options;
-        if (!(fields >> id >> parent >> device >> root >> mountPoint >> options)) {
-            continue;
+        // Fields are separated by single spaces (mountinfo escapes any space inside one).
+        std::vector<std::string_view> fields;
+        for (std::size_t start = 0; start < line.size();) {
+            const std::size_t end = std::min(line.find(' ', start), line.size());
+            if (end > start) {
+                fields.emplace_back(line.data() + start, end - start);
+            }
+            start = end + 1;
         }
-        std::string field;
-        while (fields >> field && field != "-") {
+        // id, parent, device, root, mount point, options, optional fields up to "-", type, source.
+        const auto dash =
+            std::find(fields.begin() + std::min<std::size_t>(fields.size(), 6), fields.end(), "-");
+        if (fields.size() < 6 || dash == fields.end() || dash + 1 == fields.end()) {
+            continue;
         }
         MountEntry entry;
-        if (!(fields >> entry.fileSystemType)) {
-            continue;
-        }
-        std::string source;
-        fields >> source;
-        entry.source = decodeOctal(source);
-        entry.root = decodeOctal(root);
-        entry.mountPoint = decodeOctal(mountPoint);
+        entry.fileSystemType = std::string(*(dash + 1));
+        entry.source = dash + 2 != fields.end() ? decodeOctal(std::string(*(dash + 2))) : std::string();
+        entry.root = decodeOctal(std::string(fields[3]));
+        entry.mountPoint = decodeOctal(std::string(fields[4]));
+        const std::string device(fields[2]);
         const std::size_t colon = device.find(':');
         if (colon == std::string::npos) {
             continue;
