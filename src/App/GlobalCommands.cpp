@@ -8,6 +8,7 @@
 #include "App/SelectableFileState.h"
 #include "App/WindowController.h"
 #include "App/WindowFactory.h"
+#include "App/WorkProgress.h"
 #include "Controls/Localizable.h"
 #include "Platform/Desktop/Alerts.h"
 #include "Platform/Desktop/Desktop.h"
@@ -212,10 +213,13 @@ struct CopyItems {
         LeftBehind leftBehind(localized("Some items were not copied to") + " " +
                                   quoted(folder.displayName()) + ".",
                               "a folder cannot be copied into itself", window);
+        WorkProgress progress(QStringLiteral("Copying \u201C%1\u201D\u2026"), pairs.size(), window);
+        std::size_t index = 0;
         for (const auto& [source, destination] : pairs) {
-            if (quitting()) {
+            if (quitting() || progress.cancelled()) {
                 break;
             }
+            progress.working(index++, source.displayName());
             if (auto error = source.fileSystem().copy(source, destination)) {
                 logError("failed to copy file. source={} destination={} error={}", source, destination,
                          *error);
@@ -288,10 +292,13 @@ struct MoveItems {
             LeftBehind leftBehind(localized("Some items were not moved to") + " " +
                                       quoted(folder.displayName()) + ".",
                                   "a folder cannot be moved into itself", window);
+            WorkProgress progress(QStringLiteral("Moving \u201C%1\u201D\u2026"), pairs.size(), window);
+            std::size_t index = 0;
             for (const auto& [source, destination] : pairs) {
-                if (quitting()) {
+                if (quitting() || progress.cancelled()) {
                     break;
                 }
+                progress.working(index++, source.displayName());
                 if (auto result = FileSystems::default_().move(source, destination); result) {
                     moved.emplace(source, destination);
                 } else {
@@ -333,10 +340,14 @@ struct TrashItems {
             std::vector<Path> trashed;
             std::optional<Error> firstError;
             LeftBehind leftBehind(localized("Some items were not moved to the trash."), nullptr, window);
+            WorkProgress progress(QStringLiteral("Moving \u201C%1\u201D to the trash\u2026"), items.size(),
+                                  window);
+            std::size_t index = 0;
             for (const auto& item : items) {
-                if (quitting()) {
+                if (quitting() || progress.cancelled()) {
                     break;
                 }
+                progress.working(index++, item.displayName());
                 if (auto moved = Platform::moveToTrash(item.path()); moved) {
                     trashed.emplace_back(FileSystems::default_(), item.path());
                 } else {

@@ -8,6 +8,7 @@
 #include "Platform/Desktop/RecordingDesktop.h"
 #include "Platform/LocalAnalytics.h"
 #include "Platform/Log.h"
+#include "Support/FuseMount.h"
 #include "Support/TestEnvironment.h"
 
 #include <gmock/gmock.h>
@@ -15,8 +16,13 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QThreadPool>
+#include <QTimer>
 #include <QWidget>
 
 #include <filesystem>
@@ -476,6 +482,91 @@ TEST_F(GlobalCommandsTest, alertsAboutAWindowsRequestSitOverThatWindowAndListAtM
     EXPECT_EQ(shown[1].alert.window, &window);
     EXPECT_EQ(shown[1].alert.message, "No items needed to be moved to “Stuff”.");
     EXPECT_EQ(shown[2].alert.window, nullptr);
+}
+
+namespace {
+QProgressDialog* progressDialog() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == "workProgress") {
+            return qobject_cast<QProgressDialog*>(w);
+        }
+    }
+    return nullptr;
+}
+} // namespace
+
+TEST_F(GlobalCommandsTest, aCopyOrMoveLongerThanASecondShowsItsProgressAndKeepsTheApplicationResponsive) {
+    // Items on a FUSE mount that answers every request late, as a slow server would.
+    const std::string backing = environment.makeFolder("backing");
+    for (const char* name : {"one", "two", "three"}) {
+        environment.makeFile(std::string("backing/") + name, std::string(4096, 'x'));
+    }
+    const std::string point = environment.makeFolder("slow");
+    std::string whyNot;
+    auto slow = TestSupport::FuseMount::start(backing, point, &whyNot);
+    if (!slow) {
+        GTEST_SKIP() << whyNot;
+    }
+    folder("C");
+    folder("D");
+    // The longest the main thread's event loop went without turning, while the work ran.
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout,
+                     [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+    const auto items = [&] {
+        return std::vector<Path>{Path(point + "/one"), Path(point + "/two"), Path(point + "/three")};
+    };
+
+    // A quick copy shows nothing.
+    file("quick/a");
+    delegate->reactor->dispatch(GlobalCommands::copy(std::vector<Path>{Path(environment.path("quick/a"))}));
+    ASSERT_TRUE(panelShown(1));
+    services.panels->confirm(0, {environment.path("C")});
+    processEventsFor(std::chrono::milliseconds(1300));
+    EXPECT_TRUE(fs::exists(environment.path("C/a")));
+    EXPECT_FALSE(progressDialog());
+
+    slow->setDelay(std::chrono::milliseconds(120));
+    delegate->reactor->dispatch(GlobalCommands::copy(items()));
+    ASSERT_TRUE(panelShown(2));
+    sinceTick.start();
+    tick.start(10);
+    services.panels->confirm(1, {environment.path("C")});
+    QStringList labels;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (auto* dialog = progressDialog(); dialog && dialog->isVisible()) {
+                labels << dialog->labelText();
+            }
+            return fs::exists(environment.path("C/three"));
+        },
+        std::chrono::seconds(60)));
+    EXPECT_TRUE(waitUntil([] { return !progressDialog(); }));
+    tick.stop();
+    EXPECT_THAT(labels, Contains(::testing::AnyOf(QString("Copying “two”…"), QString("Copying “three”…"))));
+    EXPECT_LT(longestGap, 250) << "the main thread was held while the copy ran";
+    EXPECT_EQ(readFile(environment.path("C/two")), std::string(4096, 'x'));
+
+    // Cancel stops the work after the item under way: the later items stay where they were. Each item now
+    // takes longer than the dialog's delay, so that it shows while the first one moves.
+    slow->setDelay(std::chrono::milliseconds(400));
+    delegate->reactor->dispatch(GlobalCommands::move(items()));
+    ASSERT_TRUE(panelShown(3));
+    services.panels->confirm(2, {environment.path("D")});
+    QPointer<QProgressDialog> dialog;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = progressDialog()) && dialog->isVisible(); },
+                          std::chrono::seconds(30)));
+    EXPECT_THAT(dialog->labelText().toStdString(), ::testing::StartsWith("Moving “"));
+    auto* cancel = dialog->findChild<QPushButton*>();
+    ASSERT_TRUE(cancel);
+    EXPECT_EQ(cancel->text(), "Cancel");
+    cancel->click();
+    ASSERT_TRUE(waitUntil([&] { return dialog.isNull(); }, std::chrono::seconds(60)));
+    settle();
+    EXPECT_FALSE(fs::exists(environment.path("D/three")));
+    EXPECT_TRUE(fs::exists(backing + "/three"));
 }
 
 TEST_F(GlobalCommandsTest, sameItemEventsIgnoreAFinalSeparator) {
