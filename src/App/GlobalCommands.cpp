@@ -14,6 +14,7 @@
 #include "Platform/Desktop/Desktop.h"
 #include "Platform/Log.h"
 #include "Platform/PathText.h"
+#include "Platform/TerminationSignals.h"
 #include "Platform/Threads.h"
 #include "Platform/Trash.h"
 #include "Utilities/FileSystem.h"
@@ -23,7 +24,6 @@
 #include <QPointer>
 #include <QStringList>
 
-#include <atomic>
 #include <cerrno>
 #include <map>
 
@@ -31,21 +31,6 @@ namespace {
 
 using Paths = GlobalCommands::Paths;
 using StorePtr = std::shared_ptr<AnyStore>;
-
-// Set when the application starts quitting: file work stops between items, never inside one.
-std::atomic<bool> g_quitting{false};
-void watchForQuit() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (auto* app = QCoreApplication::instance()) {
-            QObject::connect(
-                app, &QCoreApplication::aboutToQuit, app, [] { g_quitting = true; }, Qt::DirectConnection);
-        }
-    });
-}
-bool quitting() {
-    return g_quitting.load();
-}
 
 // The payload, else the store's selection, else nothing (the command's fallback).
 Paths resolve(const Paths& payload, const StoreState& state) {
@@ -216,7 +201,7 @@ struct CopyItems {
         WorkProgress progress(QStringLiteral("Copying \u201C%1\u201D\u2026"), pairs.size(), window);
         std::size_t index = 0;
         for (const auto& [source, destination] : pairs) {
-            if (quitting() || progress.cancelled()) {
+            if (Platform::quitting() || progress.cancelled()) {
                 break;
             }
             progress.working(index++, source.displayName());
@@ -234,7 +219,6 @@ struct CopyItems {
         if (!resolved) {
             return;
         }
-        watchForQuit();
         logDebug("getting destination for copy operation. files={}", *resolved);
         Dialogs::chooseDirectory([items = *resolved, window = windowOf(state)](Path folder) {
             const auto pairs = pairsFor(items, folder);
@@ -273,7 +257,6 @@ struct MoveItems {
         if (!resolved) {
             return;
         }
-        watchForQuit();
         // The store stays alive while the panel is open; the moves report back to it.
         StorePtr target = store.shared_from_this();
         Dialogs::chooseDirectory([items = *resolved, target, window = windowOf(state)](Path folder) {
@@ -295,7 +278,7 @@ struct MoveItems {
             WorkProgress progress(QStringLiteral("Moving \u201C%1\u201D\u2026"), pairs.size(), window);
             std::size_t index = 0;
             for (const auto& [source, destination] : pairs) {
-                if (quitting() || progress.cancelled()) {
+                if (Platform::quitting() || progress.cancelled()) {
                     break;
                 }
                 progress.working(index++, source.displayName());
@@ -333,7 +316,6 @@ struct TrashItems {
         if (!resolved) {
             return;
         }
-        watchForQuit();
         logInfo("recycling item. items={}", *resolved);
         StorePtr target = store.shared_from_this();
         Threads::runInBackground([items = *resolved, target, window = windowOf(state)] {
@@ -344,7 +326,7 @@ struct TrashItems {
                                   window);
             std::size_t index = 0;
             for (const auto& item : items) {
-                if (quitting() || progress.cancelled()) {
+                if (Platform::quitting() || progress.cancelled()) {
                     break;
                 }
                 progress.working(index++, item.displayName());
