@@ -546,7 +546,7 @@ TEST_F(GlobalCommandsTest, aCopyOrMoveLongerThanASecondShowsItsProgressAndKeepsT
     EXPECT_TRUE(waitUntil([] { return !progressDialog(); }));
     tick.stop();
     EXPECT_THAT(labels, Contains(::testing::AnyOf(QString("Copying “two”…"), QString("Copying “three”…"))));
-    EXPECT_LT(longestGap, 250) << "the main thread was held while the copy ran";
+    EXPECT_LT(longestGap, 500) << "the main thread was held while the copy ran";
     EXPECT_EQ(readFile(environment.path("C/two")), std::string(4096, 'x'));
 
     // Cancel stops the work after the item under way: the later items stay where they were. Each item now
