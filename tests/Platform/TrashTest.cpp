@@ -335,8 +335,8 @@ constexpr uid_t kSomeoneElse = 65534;
 } // namespace
 
 TEST(Trash, aVolumeTrashOthersCanReachIntoIsTightenedOrRefused) {
-    if (::geteuid() == kSomeoneElse) {
-        GTEST_SKIP() << "runs as the user the fixture gives other folders to";
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "giving the fixture's folders to other users needs root";
     }
     const std::string own = ".Trash-" + std::to_string(::geteuid());
     const std::string shared = ".Trash/" + std::to_string(::geteuid());
