@@ -61,14 +61,13 @@ std::string quoted(const std::string& path) {
 }
 
 // A folder the trash keeps items in, opened below `parent` without following a link: made 0700 when
-// missing (and `make` allows it); an existing one must be a real folder of this user, and one that
+// missing; an existing one must be a real folder of this user, and one that
 // others may write into is tightened to 0700. Anything else is refused, so that nobody else's folder or
 // link ever receives an item.
-std::expected<Fd, Error> checkedFolder(int parent, const std::string& name, const std::string& path,
-                                       bool make = true) {
+std::expected<Fd, Error> checkedFolder(int parent, const std::string& name, const std::string& path) {
     bool made = false;
     int fd = ::openat(parent, name.c_str(), kFolderFlags | O_NOFOLLOW);
-    if (fd < 0 && errno == ENOENT && make) {
+    if (fd < 0 && errno == ENOENT) {
         if (::mkdirat(parent, name.c_str(), 0700) == 0) {
             made = true;
         } else if (errno != EEXIST) {
