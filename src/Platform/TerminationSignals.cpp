@@ -104,6 +104,13 @@ sigset_t quitSignals() {
     return set;
 }
 
+// A program this process starts (an item opened in its application) must take the quit signals as usual:
+// the held ones would be inherited through fork and exec.
+void releaseInChild() {
+    const sigset_t set = quitSignals();
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
 // Takes the quit signals that every other thread holds: a signal the kernel hands to a thread that waits
 // uninterruptibly (a main thread inside a request of a mount that does not answer) would never be seen.
 void receiveSignals() {
@@ -126,6 +133,10 @@ void drainAndQuit() {
 } // namespace
 
 void holdTerminationSignals() {
+    static std::once_flag once;
+    // Runs where a child is made with fork() (as Qt starts detached programs); a spawn that bypasses it
+    // must set the child's signal mask itself.
+    std::call_once(once, [] { ::pthread_atfork(nullptr, nullptr, releaseInChild); });
     const sigset_t set = quitSignals();
     ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
