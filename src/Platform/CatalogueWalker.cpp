@@ -311,12 +311,10 @@ void CatalogueWalker::Shared::waitingMount(const std::string& parentPath, std::s
 }
 
 void CatalogueWalker::Shared::learnMounts(const std::string& realRoot) {
-    const auto entries = readMountInfo(options.mountInfoFile);
-    const LocalLook look = LocalLook::homeTrusted(entries);
-    for (const auto& mount : entries) {
-        const std::string_view point = withoutFinalSeparators(mount.mountPoint);
-        if (point == withoutFinalSeparators(realRoot) || !isAtOrBelow(point, realRoot) ||
-            !look.mayWait(point)) {
+    const LocalLook look = LocalLook::homeTrusted(readMountInfo(options.mountInfoFile));
+    for (const std::string& mountPoint : look.waitingMountPoints()) {
+        const std::string_view point = withoutFinalSeparators(mountPoint);
+        if (point == withoutFinalSeparators(realRoot) || !isAtOrBelow(point, realRoot)) {
             continue;
         }
         const std::size_t skip = realRoot == "/" ? 1 : realRoot.size() + 1;

@@ -48,6 +48,8 @@ public:
 
     // Whether the path, as written, is at or below a mount that may wait.
     bool mayWait(std::string_view path) const;
+    // The mount points of the mounts that may wait, the trusted one left out: what a walk passes by.
+    const std::vector<std::string>& waitingMountPoints() const { return m_waiting; }
     // Whether the path, as written or with its links followed, leads into a mount that may wait.
     bool leadsToWaitingMount(const std::string& path) const;
 
