@@ -4,6 +4,7 @@
 
 #include "Platform/Volumes.h"
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -85,6 +86,8 @@ private:
     std::optional<struct ::stat> cachedLinkStatus(const std::string& path) const;
 
     std::vector<std::string> m_waiting; // mount points of the mounts that may wait, sorted
+    // Walkers on several threads may share one look.
+    mutable std::mutex m_linkStatusMutex;
     mutable std::unordered_map<std::string, std::optional<struct ::stat>> m_linkStatus;
 };
 
