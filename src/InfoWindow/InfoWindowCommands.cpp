@@ -287,7 +287,7 @@ void alertFailure(const QPointer<QWidget>& window, const QString& message, const
     Threads::onMain([window, message, name = item.displayName(), text = QString::fromStdString(error.text)] {
         Alert alert;
         alert.message = Localizable::lookup(message).arg(name);
-        alert.informativeText = text;
+        alert.informativeText = asSentence(text);
         alert.window = window;
         Alerts::shared()->show(alert, {});
     });

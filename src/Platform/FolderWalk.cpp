@@ -2,21 +2,29 @@
 // stack of folders still to read, each keeps its own running sums, and the sums are added up at the end.
 #include "Platform/FolderWalk.h"
 
+#include "Platform/Cpus.h"
 #include "Platform/Files.h"
+#include "Platform/MountedVolumes.h"
+#include "Platform/PathText.h"
+#include "Platform/Volumes.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <thread>
@@ -40,7 +48,8 @@ constexpr int kEntryFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
 std::atomic<unsigned> g_helpers{0};
 
 unsigned helperBudget() {
-    return 2 * std::max(1u, std::thread::hardware_concurrency());
+    static const unsigned budget = 2 * usableCpus();
+    return budget;
 }
 
 bool takeHelper() {
@@ -57,18 +66,86 @@ unsigned walkersFor(const FolderWalkLimits& limits) {
     if (limits.walkers > 0) {
         return limits.walkers;
     }
-    return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxWalkers);
+    return std::clamp(usableCpus(), 1u, kMaxWalkers);
 }
 
-std::size_t openFoldersFor(const FolderWalkLimits& limits) {
+// Descriptors the process may still open: the numbers below its limit that are not taken (a new
+// descriptor gets the lowest free number, and fails when that is not below the limit).
+std::size_t freeDescriptors() {
+    struct rlimit descriptors {};
+    if (::getrlimit(RLIMIT_NOFILE, &descriptors) != 0 || descriptors.rlim_cur == RLIM_INFINITY) {
+        return 1024;
+    }
+    DIR* folder = ::opendir("/proc/self/fd");
+    if (!folder) {
+        return 0;
+    }
+    const int own = ::dirfd(folder);
+    std::size_t taken = 0;
+    while (const dirent* entry = ::readdir(folder)) {
+        if (entry->d_name[0] == '.') {
+            continue;
+        }
+        const long number = std::strtol(entry->d_name, nullptr, 10);
+        taken += number != own && rlim_t(number) < descriptors.rlim_cur;
+    }
+    ::closedir(folder);
+    return descriptors.rlim_cur > taken ? std::size_t(descriptors.rlim_cur - taken) : 0;
+}
+
+// A share of the free descriptors, after the two each walker may hold while it opens a folder by names
+// and a margin for the rest of the process; none kept open when that leaves nothing.
+std::size_t openFoldersFor(const FolderWalkLimits& limits, unsigned walkers) {
     if (limits.openFolders > 0) {
         return limits.openFolders;
     }
-    struct rlimit descriptors {};
-    if (::getrlimit(RLIMIT_NOFILE, &descriptors) != 0 || descriptors.rlim_cur == RLIM_INFINITY) {
-        return 256;
+    const std::size_t free = freeDescriptors();
+    const std::size_t reserved = 2 * std::size_t(walkers) + 8;
+    return free > reserved ? std::min<std::size_t>((free - reserved) / 2, 4096) : 0;
+}
+
+// Descriptors closed by any walk, so that a walker short of one knows when to try again.
+std::atomic<std::uint64_t> g_released{0};
+std::mutex g_releaseMutex;
+std::condition_variable g_releaseSignal;
+
+void descriptorReleased() {
+    g_released.fetch_add(1, std::memory_order_release);
+    g_releaseSignal.notify_all();
+}
+
+// How long a walker short of a descriptor waits with none coming free before the walk fails.
+constexpr auto kDescriptorPatience = std::chrono::seconds(5);
+
+bool outOfDescriptors(int error) {
+    return error == EMFILE || error == ENFILE;
+}
+
+// Runs `open` (a descriptor, or -1 with errno set), again and again while the process is out of
+// descriptors, until another is closed. EMFILE or ENFILE when none came free in time; `wentShort`, if
+// given, is set once it was short.
+template <typename Open> int openWaiting(Open open, std::atomic<bool>* wentShort = nullptr) {
+    auto giveUp = std::chrono::steady_clock::now() + kDescriptorPatience;
+    for (;;) {
+        const std::uint64_t seen = g_released.load(std::memory_order_acquire);
+        const int fd = open();
+        if (fd >= 0 || !outOfDescriptors(errno)) {
+            return fd;
+        }
+        const int error = errno;
+        if (wentShort) {
+            wentShort->store(true, std::memory_order_relaxed);
+        }
+        std::unique_lock lock(g_releaseMutex);
+        // Descriptors closed by code other than a walk give no signal: look again now and then.
+        if (g_releaseSignal.wait_for(lock, std::chrono::milliseconds(20),
+                                     [&] { return g_released.load(std::memory_order_acquire) != seen; })) {
+            giveUp = std::chrono::steady_clock::now() + kDescriptorPatience;
+        } else if (std::chrono::steady_clock::now() > giveUp) {
+            errno = error;
+            return -1;
+        }
     }
-    return std::clamp<std::size_t>(descriptors.rlim_cur / 4, 16, 4096);
 }
 
 bool isDotOrDotDot(const char* name) {
@@ -88,6 +165,65 @@ struct Device {
     }
 };
 
+// The mount points a walk passes by without a word to them: those of mounts that may wait on a server or
+// daemon. A stat of a mount point is answered by the mount itself, so a walk that only meant to learn that
+// the entry is another device would hang with a server that does not answer. Each is known from the mount
+// table by its parent folder's identity and its own name; the table is read once per walk.
+class Fences {
+public:
+    explicit Fences(const Device& walkDevice) {
+        const auto entries = readMountInfo();
+        bool anyWaits = false;
+        for (const auto& entry : entries) {
+            anyWaits = anyWaits || mayWaitOnTheNetwork(entry.fileSystemType);
+        }
+        if (!anyWaits) {
+            return;
+        }
+        m_look.emplace(entries);
+        for (const auto& entry : entries) {
+            if (!mayWaitOnTheNetwork(entry.fileSystemType) || entry.mountPoint == "/") {
+                continue;
+            }
+            const auto parent = m_look->linkStatus(parentFolder(entry.mountPoint));
+            if (parent && parent->st_dev == makedev(walkDevice.major, walkDevice.minor)) {
+                m_fences.push_back({parent->st_dev, parent->st_ino, nameOf(entry.mountPoint)});
+            }
+        }
+    }
+
+    // Whether some fence stands in this folder; then `fenced` tells its entries.
+    bool standsIn(const struct ::stat& folder) const {
+        return std::ranges::any_of(m_fences, [&](const Fence& fence) {
+            return fence.dev == folder.st_dev && fence.ino == folder.st_ino;
+        });
+    }
+    bool fenced(const struct ::stat& folder, std::string_view name) const {
+        return std::ranges::any_of(m_fences, [&](const Fence& fence) {
+            return fence.dev == folder.st_dev && fence.ino == folder.st_ino && fence.name == name;
+        });
+    }
+    bool empty() const { return m_fences.empty(); }
+
+    // A look that keeps out of the mounts that may wait, when the table holds any: links are followed
+    // through it instead of by the system.
+    const LocalLook* look() const { return m_look ? &*m_look : nullptr; }
+
+private:
+    static std::string nameOf(std::string_view path) {
+        path = withoutFinalSeparators(path);
+        return std::string(path.substr(path.rfind('/') + 1));
+    }
+
+    struct Fence {
+        dev_t dev;
+        ino_t ino;
+        std::string name;
+    };
+    std::vector<Fence> m_fences;
+    std::optional<LocalLook> m_look;
+};
+
 // An open folder that subfolders still to be read are opened relative to; the walk counts how many it
 // holds open.
 class OpenFolder {
@@ -96,6 +232,7 @@ public:
     ~OpenFolder() {
         ::close(m_fd);
         --m_count;
+        descriptorReleased();
     }
     OpenFolder(const OpenFolder&) = delete;
     OpenFolder& operator=(const OpenFolder&) = delete;
@@ -113,11 +250,13 @@ struct Pending {
 };
 
 // The walk itself. A Visitor is made for each walker thread and sees every entry of the folders that
-// walker reads: `visit(folderFd, name, d_type)` answers whether the entry is a folder to enter.
+// walker reads: `visit(folderFd, name, d_type)` answers whether the entry is a folder to enter, and
+// `visitFence()` stands for a mount point that may wait, which is never looked at.
 template <typename Visitor> class ParallelWalk {
 public:
-    ParallelWalk(const FolderWalkLimits& limits, std::function<Visitor()> make)
-        : m_maxWalkers(walkersFor(limits)), m_maxOpen(openFoldersFor(limits)), m_make(std::move(make)) {}
+    ParallelWalk(const FolderWalkLimits& limits, const Fences& fences, std::function<Visitor()> make)
+        : m_maxWalkers(walkersFor(limits)), m_maxOpen(openFoldersFor(limits, m_maxWalkers)),
+          m_fences(fences), m_make(std::move(make)) {}
 
     ~ParallelWalk() {
         for (std::thread& thread : m_threads) {
@@ -146,6 +285,9 @@ public:
 
     const std::deque<Visitor>& visitors() const { return m_visitors; }
 
+    // Why the walk stopped short: a folder below the top could not be opened for want of descriptors.
+    const std::optional<Error>& failure() const { return m_failure; }
+
 private:
     void walker(Visitor& visitor) {
         std::vector<char> buffer(kReadBufferBytes);
@@ -170,6 +312,11 @@ private:
 
     // The lock is held.
     void finishFolder(std::vector<Pending>& children) {
+        if (m_failure) {
+            // A short total is no answer: the walk stops.
+            children.clear();
+            m_stack.clear();
+        }
         // The first child ends on top, so that the walk goes down in reading order.
         for (auto it = children.rbegin(); it != children.rend(); ++it) {
             m_stack.push_back(std::move(*it));
@@ -210,11 +357,20 @@ private:
 
     void readPending(Pending folder, Visitor& visitor, std::vector<char>& buffer,
                      std::vector<Pending>& children) {
-        const int fd = openFolderBelow(folder.base->fd(), folder.relative);
+        const int fd =
+            openWaiting([&] { return openFolderBelow(folder.base->fd(), folder.relative); }, &m_short);
         if (fd < 0) {
-            return; // the folder cannot be read; what it holds adds nothing
+            if (outOfDescriptors(errno)) {
+                const Error error = Error::posix(errno);
+                std::lock_guard lock(m_mutex);
+                if (!m_failure) {
+                    m_failure = error;
+                }
+                return;
+            }
+            return; // the folder cannot be read (EACCES and the like); what it holds adds nothing
         }
-        if (m_open.load() < m_maxOpen) {
+        if (m_open.load() < m_maxOpen && !m_short.load(std::memory_order_relaxed)) {
             folder.base.reset();
             const auto self = std::make_shared<const OpenFolder>(fd, m_open);
             readFolder(fd, self, {}, visitor, buffer, children);
@@ -223,11 +379,14 @@ private:
         // Too many folders open already: the subfolders are reached through this folder's names.
         readFolder(fd, folder.base, folder.relative + "/", visitor, buffer, children);
         ::close(fd);
+        descriptorReleased();
     }
 
     // Reads the open folder `fd`; each subfolder to enter becomes `prefix` + its name below `base`.
     void readFolder(int fd, const std::shared_ptr<const OpenFolder>& base, std::string_view prefix,
                     Visitor& visitor, std::vector<char>& buffer, std::vector<Pending>& children) {
+        struct ::stat self {};
+        const bool fenced = !m_fences.empty() && ::fstat(fd, &self) == 0 && m_fences.standsIn(self);
         for (;;) {
             const ssize_t got = ::getdents64(fd, buffer.data(), buffer.size());
             if (got <= 0) {
@@ -239,7 +398,14 @@ private:
             for (ssize_t at = 0; at < got;) {
                 const auto* record = reinterpret_cast<const dirent64*>(buffer.data() + at);
                 at += record->d_reclen;
-                if (isDotOrDotDot(record->d_name) || !visitor.visit(fd, record->d_name, record->d_type)) {
+                if (isDotOrDotDot(record->d_name)) {
+                    continue;
+                }
+                if (fenced && m_fences.fenced(self, record->d_name)) {
+                    visitor.visitFence();
+                    continue;
+                }
+                if (!visitor.visit(fd, record->d_name, record->d_type)) {
                     continue;
                 }
                 std::string relative;
@@ -252,8 +418,12 @@ private:
 
     const unsigned m_maxWalkers;
     const std::size_t m_maxOpen;
+    const Fences& m_fences;
     std::function<Visitor()> m_make;
     std::atomic<std::size_t> m_open{0};
+    // Set once an open met the end of the descriptors: from then on no folder is kept open.
+    std::atomic<bool> m_short{false};
+    std::optional<Error> m_failure; // under m_mutex
 
     std::mutex m_mutex;
     std::condition_variable m_work; // a folder waits, or the walk is over
@@ -266,7 +436,7 @@ private:
 
 // Opens the top folder (following links) and finds its device.
 std::expected<std::pair<int, Device>, Error> openTop(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = openWaiting([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     if (fd < 0) {
         return std::unexpected(Error::posix(errno));
     }
@@ -274,6 +444,7 @@ std::expected<std::pair<int, Device>, Error> openTop(const std::string& folder) 
     if (::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE, &st) != 0) {
         const int error = errno;
         ::close(fd);
+        descriptorReleased();
         return std::unexpected(Error::posix(error));
     }
     return std::pair{fd, Device{st.stx_dev_major, st.stx_dev_minor}};
@@ -318,6 +489,9 @@ public:
         }
         return false;
     }
+
+    // A mount point that may wait: another device, so it adds nothing.
+    void visitFence() {}
 
     std::int64_t total() const { return m_total; }
 
@@ -366,6 +540,7 @@ private:
 struct CountShared {
     Device device;
     bool recursing = false;
+    const LocalLook* look = nullptr; // links are followed through it where mounts may wait
 };
 
 class CountVisitor {
@@ -389,8 +564,7 @@ public:
             }
             return S_ISDIR(st.stx_mode) && m_shared.device.holds(st);
         }
-        struct ::stat target {};
-        if (type == DT_LNK && ::fstatat(folder, name, &target, 0) == 0 && S_ISDIR(target.st_mode)) {
+        if (type == DT_LNK && linksToFolder(folder, name)) {
             // A link to a folder: counted, never entered.
             if (m_shared.recursing) {
                 ++m_counts.folders;
@@ -401,14 +575,38 @@ public:
         return false;
     }
 
+    // A mount point that may wait: a folder, the table says, and another device, never entered.
+    void visitFence() {
+        if (m_shared.recursing) {
+            ++m_counts.folders;
+        }
+    }
+
     const FolderCounts& counts() const { return m_counts; }
 
 private:
+    bool linksToFolder(int folder, const char* name) {
+        if (m_shared.look) {
+            // Through the open folder's own name, so that a link into a mount that may wait is seen
+            // before anything there is asked; such a target counts as a folder only where the table
+            // says it is one (its mount point).
+            m_linkPath.assign("/proc/self/fd/").append(std::to_string(folder)).append(1, '/').append(name);
+            return m_shared.look->isFolder(m_linkPath).value_or(false);
+        }
+        struct ::stat target {};
+        return ::fstatat(folder, name, &target, 0) == 0 && S_ISDIR(target.st_mode);
+    }
+
+    std::string m_linkPath;
     const CountShared& m_shared;
     FolderCounts m_counts;
 };
 
 } // namespace
+
+bool isOutOfDescriptors(const Error& error) {
+    return error.domain == "posix" && outOfDescriptors(error.code);
+}
 
 std::expected<std::int64_t, Error> regularFilesSize(const std::string& folder,
                                                     const std::string& forkAttribute,
@@ -420,8 +618,12 @@ std::expected<std::int64_t, Error> regularFilesSize(const std::string& folder,
     SizeShared shared;
     shared.device = top->second;
     shared.attribute = forkAttribute;
-    ParallelWalk<SizeVisitor> walk(limits, [&] { return SizeVisitor(shared); });
+    const Fences fences(shared.device);
+    ParallelWalk<SizeVisitor> walk(limits, fences, [&] { return SizeVisitor(shared); });
     walk.run(top->first);
+    if (walk.failure()) {
+        return std::unexpected(*walk.failure());
+    }
     std::int64_t total = 0;
     for (const SizeVisitor& visitor : walk.visitors()) {
         total += visitor.total();
@@ -435,9 +637,13 @@ std::expected<FolderCounts, Error> countFolderContents(const std::string& folder
     if (!top) {
         return std::unexpected(top.error());
     }
-    const CountShared shared{top->second, recursing};
-    ParallelWalk<CountVisitor> walk(limits, [&] { return CountVisitor(shared); });
+    const Fences fences(top->second);
+    const CountShared shared{top->second, recursing, fences.look()};
+    ParallelWalk<CountVisitor> walk(limits, fences, [&] { return CountVisitor(shared); });
     walk.run(top->first);
+    if (walk.failure()) {
+        return std::unexpected(*walk.failure());
+    }
     FolderCounts counts;
     for (const CountVisitor& visitor : walk.visitors()) {
         counts.files += visitor.counts().files;

@@ -10,6 +10,7 @@
 #include "InfoWindow/InfoWindowState.h"
 #include "InfoWindowCommandsTestWindow.h"
 #include "Platform/Analytics.h"
+#include "Platform/Desktop/Alerts.h"
 #include "Platform/Desktop/RecordingDesktop.h"
 #include "Platform/LocalAnalytics.h"
 #include "Platform/Log.h"
