@@ -13,6 +13,8 @@ if(VANTREL_SANITIZE)
     set(flags -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     add_compile_options(${flags})
     add_link_options(${flags})
+    # For the few tests that take from the process what the sanitizers need themselves.
+    add_compile_definitions(VANTREL_SANITIZE=1)
     # GCC's flow analysis sees the instrumented code and reports uninitialised reads that are not there
     # (its manual warns of exactly this); the ordinary build keeps the warning.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

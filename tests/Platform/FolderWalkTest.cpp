@@ -144,6 +144,10 @@ TEST(FolderWalk, ATopFolderThatCannotBeOpenedIsTheError) {
 // Out of descriptors is not "cannot read": under a low limit, walks of 4 and 8 walkers, two at a time,
 // give the whole total or fail with the error, never a short total as success.
 TEST(FolderWalk, ALowDescriptorLimitGivesTheWholeTotalOrTheError) {
+#ifdef VANTREL_SANITIZE
+    GTEST_SKIP() << "with no descriptor free, UndefinedBehaviorSanitizer cannot check a type (it reads "
+                    "memory through a pipe) and reports a fault that is not there";
+#endif
     TestEnvironment env;
     const std::string root = env.makeFolder("tree");
     std::int64_t total = 0;

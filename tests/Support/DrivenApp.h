@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -111,9 +112,15 @@ public:
     bool started() const { return m_started; }
 
 private:
+    // Empty when the thread ends while it is read: reading its files then fails with ESRCH, which the
+    // stream throws.
     static std::string read(const std::string& path) {
-        std::ifstream in(path);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        try {
+            std::ifstream in(path);
+            return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        } catch (const std::exception&) {
+            return {};
+        }
     }
     static std::string stateOf(const std::string& task) {
         const std::string stat = read(task + "/stat");

@@ -146,6 +146,10 @@ TEST(FileHelpers, FolderTotalsAndCountsReachEveryDepth) {
 }
 
 TEST(FileHelpers, ShortOfDescriptorsAWalkWaitsForOneAndElseIsUnknownNotEmpty) {
+#ifdef VANTREL_SANITIZE
+    GTEST_SKIP() << "with no descriptor free, UndefinedBehaviorSanitizer cannot check a type (it reads "
+                    "memory through a pipe) and reports a fault that is not there";
+#endif
     TestEnvironment env;
     env.makeFile("folder/a", "12345");
     env.makeFile("folder/sub/b", "678");
