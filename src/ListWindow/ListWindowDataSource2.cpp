@@ -11,6 +11,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <limits>
 #include <string_view>
 
 namespace {
@@ -77,7 +78,7 @@ void ListWindowDataSource2::setColumns(const QStringList& identifiers, const QSt
 // Changes in the order of their events.
 
 void ListWindowDataSource2::appendInOrder(std::uint64_t ticket, std::vector<Path> paths) {
-    auto job = std::make_shared<RowJob>(std::move(paths), RowJob::Kind::items, kItemBatch);
+    auto job = std::make_shared<RowJob>(std::move(paths), kItemBatch, m_laterMoves, ticket);
     {
         std::lock_guard lock(m_jobsMutex);
         std::erase_if(m_jobs, [](const std::weak_ptr<RowJob>& j) { return j.expired(); });
@@ -85,15 +86,23 @@ void ListWindowDataSource2::appendInOrder(std::uint64_t ticket, std::vector<Path
     }
     std::weak_ptr<ListWindowDataSource2> weak = weak_from_this();
     const std::size_t count = job->batchCount();
-    job->start([weak, ticket, count](std::size_t batch, Rows rows) {
+    // The main thread learns of the rows to come before any of them arrives, so that the changes
+    // folded after them run on the rows there are, and on these as they come, without waiting for them.
+    Threads::onMain([weak, ticket, count] {
         if (auto self = weak.lock()) {
-            self->receiveBatch(ticket, batch, count, std::move(rows));
+            self->m_pending[ticket].batchCount = count;
+            self->drain();
+        }
+    });
+    job->start([weak, ticket, count](std::size_t batch, Rows rows, RowJob::Through through) {
+        if (auto self = weak.lock()) {
+            self->receiveBatch(ticket, batch, count, Batch{std::move(rows), std::move(through)});
         }
     });
 }
 
 void ListWindowDataSource2::receiveBatch(std::uint64_t ticket, std::size_t batch, std::size_t batchCount,
-                                         Rows rows) {
+                                         Batch rows) {
     Pending& pending = m_pending[ticket];
     pending.batchCount = batchCount;
     pending.batches.emplace(batch, std::move(rows));
@@ -154,11 +163,13 @@ void ListWindowDataSource2::drain() {
         m_ranEarly.insert(ticket);
         for (const std::uint64_t earlier : appending) {
             if (const auto rows = m_pending.find(earlier); rows != m_pending.end()) {
-                rows->second.later.push_back(change);
+                rows->second.later.emplace_back(ticket, change);
             }
         }
         runChange(*change);
     }
+    // No row of an event before the next one to apply is still being built.
+    m_laterMoves->dropBelow(m_nextToApply);
 }
 
 bool ListWindowDataSource2::showArrived(Pending& pending) {
@@ -178,8 +189,9 @@ bool ListWindowDataSource2::showArrived(Pending& pending) {
     Rows rows;
     for (auto batch = pending.batches.find(pending.shown); batch != pending.batches.end();
          batch = pending.batches.find(pending.shown)) {
-        for (auto& built : batch->second) {
-            if (auto row = changedBy(pending.later, std::move(built))) {
+        auto& [built, through] = batch->second;
+        for (std::size_t i = 0; i < built.size(); ++i) {
+            if (auto row = changedBy(pending.later, std::move(built[i]), through.empty() ? 0 : through[i])) {
                 rows.push_back(std::move(row));
             }
         }
@@ -191,14 +203,15 @@ bool ListWindowDataSource2::showArrived(Pending& pending) {
     return pending.shown == pending.batchCount;
 }
 
-std::shared_ptr<PathListItem>
-ListWindowDataSource2::changedBy(const std::vector<std::shared_ptr<RowChange>>& changes,
-                                 std::shared_ptr<PathListItem> row) {
-    for (const auto& change : changes) {
+std::shared_ptr<PathListItem> ListWindowDataSource2::changedBy(const LaterChanges& changes,
+                                                              std::shared_ptr<PathListItem> row,
+                                                              std::uint64_t through) {
+    for (const auto& [ticket, change] : changes) {
         if (!row) {
             break;
         }
-        if (!change->map) {
+        // A row built after the move was built where the move put it.
+        if (!change->map || (change->movesPaths && ticket <= through)) {
             continue;
         }
         if (auto answer = change->map(*row)) {
@@ -211,10 +224,12 @@ ListWindowDataSource2::changedBy(const std::vector<std::shared_ptr<RowChange>>& 
 void ListWindowDataSource2::runChange(const RowChange& change) {
     if (change.map) {
         mapRows(QModelIndex(), nullptr, m_items, change);
+        placeArrived();
         if (change.entriesToo && !m_loads.empty()) {
             auto later = std::make_shared<RowChange>(RowChange{change.map, true, {}});
+            // Entries are never built after a move: every change applies to them.
             for (auto& [folder, load] : m_loads) {
-                load.later.push_back(later);
+                load.later.emplace_back(std::numeric_limits<std::uint64_t>::max(), later);
             }
         }
     }
@@ -229,8 +244,17 @@ void ListWindowDataSource2::mapRows(const QModelIndex& parentIndex, PathListItem
     std::vector<std::optional<std::shared_ptr<PathListItem>>> answers(rows.size());
     std::size_t steps = 0;
     bool anyReplaced = false;
+    const std::string_view folder =
+        parentRow ? Platform::withoutFinalSeparators(parentRow->source.path()) : std::string_view();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         answers[i] = change.map(*rows[i]);
+        // An entry moved into another folder leaves this one; it shows among the entries of its new
+        // folder where these are listed.
+        if (parentRow && answers[i] && *answers[i] &&
+            Platform::parentFolder((*answers[i])->source.path()) != folder) {
+            m_arrived.push_back(std::move(*answers[i]));
+            answers[i] = std::shared_ptr<PathListItem>();
+        }
         const bool dropped = answers[i] && !*answers[i];
         const bool droppedBefore = i > 0 && answers[i - 1] && !*answers[i - 1];
         if (answers[i] && !(dropped && droppedBefore)) {
@@ -321,6 +345,28 @@ void ListWindowDataSource2::mapRows(const QModelIndex& parentIndex, PathListItem
     }
 }
 
+void ListWindowDataSource2::placeArrived() {
+    Rows arrived = std::move(m_arrived);
+    m_arrived.clear();
+    for (auto& row : arrived) {
+        const std::string folder = Platform::parentFolder(row->source.path());
+        bool placed = false;
+        for (PathListItem* listed : m_loadedFolders) {
+            if (Platform::withoutFinalSeparators(listed->source.path()) != folder) {
+                continue;
+            }
+            // Like rows added later, it goes after the entries there, until the order next changes.
+            auto entry = placed ? row->copyWithoutChildren() : row;
+            placed = true;
+            const int at = int(listed->children.size());
+            beginInsertRows(indexOf(listed), at, at);
+            listed->children.push_back(std::move(entry));
+            renumber(listed->children, listed, std::size_t(at));
+            endInsertRows();
+        }
+    }
+}
+
 void ListWindowDataSource2::forget(PathListItem& row, std::unordered_set<const PathListItem*>* gone) {
     m_loads.erase(&row);
     m_texts.erase(&row);
@@ -384,13 +430,13 @@ void ListWindowDataSource2::fetchMore(const QModelIndex& parent) {
             }
             auto job = std::make_shared<RowJob>(std::move(entries), RowJob::Kind::entries, kEntryBatch);
             const std::size_t count = job->batchCount();
-            const auto deliver = [weak, folder, id, count](std::size_t batch, Rows rows) {
+            const auto deliver = [weak, folder, id, count](std::size_t batch, Rows rows, RowJob::Through) {
                 if (auto self = weak.lock()) {
                     self->receiveEntries(folder, id, batch, count, std::move(rows));
                 }
             };
             if (count == 0) {
-                Threads::runOnMain([deliver] { deliver(0, {}); });
+                Threads::runOnMain([deliver] { deliver(0, {}, {}); });
                 return;
             }
             if (auto self = weak.lock()) {
@@ -417,10 +463,15 @@ void ListWindowDataSource2::receiveEntries(PathListItem* folder, std::uint64_t i
         return;
     }
     Rows entries;
+    const std::string_view listed = Platform::withoutFinalSeparators(folder->source.path());
     for (auto& [index, built] : load->second.batches) {
         for (auto& row : built) {
             if (auto changed = changedBy(load->second.later, std::move(row))) {
-                entries.push_back(std::move(changed));
+                if (Platform::parentFolder(changed->source.path()) == listed) {
+                    entries.push_back(std::move(changed));
+                } else {
+                    m_arrived.push_back(std::move(changed));
+                }
             }
         }
     }
@@ -435,6 +486,7 @@ void ListWindowDataSource2::receiveEntries(PathListItem* folder, std::uint64_t i
         renumber(folder->children, folder);
         endInsertRows();
     }
+    placeArrived();
     Q_EMIT rowsChanged();
 }
 

@@ -45,6 +45,8 @@ public:
         bool entriesToo = false;
         // Runs once the rows have changed.
         std::function<void()> after;
+        // A move also handed to moveLaterPaths: rows built after it need nothing more from it.
+        bool movesPaths = false;
     };
 
     // The columns by identifier, with their header titles and sort keys (empty: not sortable).
@@ -60,6 +62,9 @@ public:
     // Any thread: builds rows for the paths on the row workers and appends them, batch by batch, in the
     // place of the ticket. Returns at once.
     void appendInOrder(std::uint64_t ticket, std::vector<Path> paths);
+    // Any thread, once the ticket is taken: the move of that ticket also applies to the paths of earlier
+    // add events not yet built, which are then built where it put them.
+    void moveLaterPaths(std::uint64_t ticket, LaterMoves::Map map) { m_laterMoves->add(ticket, std::move(map)); }
 
     // Everything below runs on the main thread.
 
@@ -113,17 +118,23 @@ Q_SIGNALS:
     void rowsChanged();
 
 private:
+    // Changes that ran before rows they concern were shown, each with the ticket of its event.
+    using LaterChanges = std::vector<std::pair<std::uint64_t, std::shared_ptr<RowChange>>>;
+    struct Batch {
+        Rows rows;
+        RowJob::Through through;
+    };
     // One change waiting for its turn.
     struct Pending {
         std::optional<RowChange> change;
         // Rows being appended: the batches that have arrived and are not yet shown, how many there are
         // in all, and how many have been shown.
-        std::map<std::size_t, Rows> batches;
+        std::map<std::size_t, Batch> batches;
         std::size_t batchCount = 0;
         std::size_t shown = 0;
         // Changes folded after this one that ran before its rows were all shown; they apply to the rest
-        // as it arrives.
-        std::vector<std::shared_ptr<RowChange>> later;
+        // as it arrives, except where a row was built after the move itself.
+        LaterChanges later;
     };
     // A folder's entries being built.
     struct Load {
@@ -132,21 +143,24 @@ private:
         std::map<std::size_t, Rows> batches;
         // Changes of entries that ran while the entries were being built, perhaps from a listing made
         // before them; they apply to the entries when these arrive.
-        std::vector<std::shared_ptr<RowChange>> later;
+        LaterChanges later;
     };
 
-    void receiveBatch(std::uint64_t ticket, std::size_t batch, std::size_t batchCount, Rows rows);
+    void receiveBatch(std::uint64_t ticket, std::size_t batch, std::size_t batchCount, Batch rows);
     void drain();
     // Shows what has arrived of the rows being appended; true once all are shown. Long lists are shown
     // at a pace that leaves the main thread free between steps.
     bool showArrived(Pending& pending);
-    // The row as the changes leave it, in their order; null when one of them drops it.
-    static std::shared_ptr<PathListItem> changedBy(const std::vector<std::shared_ptr<RowChange>>& changes,
-                                                   std::shared_ptr<PathListItem> row);
+    // The row as the changes after the ticket `through` leave it, in their order; null when one of them
+    // drops it.
+    static std::shared_ptr<PathListItem> changedBy(const LaterChanges& changes, std::shared_ptr<PathListItem> row,
+                                                   std::uint64_t through = 0);
     void appendItems(const Rows& rows);
     void runChange(const RowChange& change);
     void mapRows(const QModelIndex& parentIndex, PathListItem* parentRow, Rows& rows,
                  const RowChange& change);
+    // Places the entries that moved into another folder among that folder's entries, where it is listed.
+    void placeArrived();
     void receiveEntries(PathListItem* folder, std::uint64_t id, std::size_t batch, std::size_t batchCount,
                         Rows rows);
     // A row leaves the model: its loads and its loaded entries are forgotten, and added to `gone`.
@@ -179,6 +193,7 @@ private:
     std::atomic<std::uint64_t> m_nextTicket{0};
     std::uint64_t m_nextToApply = 0;
     std::map<std::uint64_t, Pending> m_pending;
+    const std::shared_ptr<LaterMoves> m_laterMoves = std::make_shared<LaterMoves>();
     std::set<std::uint64_t> m_ranEarly;
     // The tickets below this were taken before the sort descriptors last changed: rows of those events
     // still arriving then are sorted in once all of them are shown, as they would have been had they
@@ -190,6 +205,8 @@ private:
     std::unordered_map<PathListItem*, Load> m_loads;
     std::uint64_t m_lastLoad = 0;
     std::unordered_set<PathListItem*> m_loadedFolders;
+    // Entries that moved into another folder during the change being run.
+    Rows m_arrived;
 
     // The jobs building rows for this model; cancelled when it goes.
     std::mutex m_jobsMutex;

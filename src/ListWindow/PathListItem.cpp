@@ -55,8 +55,9 @@ std::shared_ptr<PathListItem> PathListItem::makeEntry(const Path& path, RowConte
 
 std::shared_ptr<PathListItem> PathListItem::build(Path path, RowContext& context, bool entry) {
     // One reading of the item itself serves its dates, its size and its icon; a link is followed only to
-    // learn whether it leads to a folder. An item that does not exist (a dangling link included) has no
-    // basic attributes, and so no row.
+    // learn whether it leads to a folder. A link is an item of its own: one whose target is missing or
+    // cannot be reached still gets its row, which describes the link. Only an item that does not exist
+    // has none.
     auto read = ItemRecord::read(path);
     if (!read) {
         return nullptr;
@@ -65,10 +66,7 @@ std::shared_ptr<PathListItem> PathListItem::build(Path path, RowContext& context
     bool folder = record->isDirectory();
     if (record->isSymbolicLink()) {
         const auto target = Platform::statItem(record->path, Platform::Links::follow);
-        if (!target) {
-            return nullptr;
-        }
-        folder = S_ISDIR(target->stx_mode);
+        folder = target && S_ISDIR(target->stx_mode);
     }
     auto volume = context.volumeNameOf(record->path);
     if (!volume) {

@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -61,7 +62,6 @@ TEST_F(ListWindowTest, AFoldersEntriesAreBuiltFromOneListingWhenItIsExpanded) {
     const Path top = folder("top");
     file("top/a", "12");
     folder("top/sub");
-    // An entry whose row cannot be built (its target is gone) still shows its name.
     std::filesystem::create_symlink(environment.path("nowhere"), environment.path("top/dangling"));
     auto window = open({top});
     auto& rows = model(*window);
@@ -85,7 +85,6 @@ TEST_F(ListWindowTest, AFoldersEntriesAreBuiltFromOneListingWhenItIsExpanded) {
     EXPECT_TRUE(rows.hasChildren(rows.index(byName["sub"], 0, parent)));
     // A folder's entry is named as the listing names it, with its final "/".
     EXPECT_EQ(rows.item(rows.index(byName["sub"], 0, parent))->source.path(), environment.path("top/sub/"));
-    EXPECT_EQ(cell(rows, byName["dangling"], "size", parent), "");
     EXPECT_TRUE(logged(Severity::debug,
                        "Converting path to list item completed. path=[" + environment.path("top/a")));
 
@@ -96,7 +95,7 @@ TEST_F(ListWindowTest, AFoldersEntriesAreBuiltFromOneListingWhenItIsExpanded) {
     settle();
     EXPECT_EQ(rows.rowCount(parent), 3);
 
-    // Selecting every entry names only those that can be acted on.
+    // Selecting every entry names each of them.
     auto* selection = window->outlineView()->selectionModel();
     for (int i = 0; i < 3; ++i) {
         selection->select(rows.index(i, 0, parent), QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -106,7 +105,38 @@ TEST_F(ListWindowTest, AFoldersEntriesAreBuiltFromOneListingWhenItIsExpanded) {
     for (const auto& name : names(window->core->state().selectedItems())) {
         selected.insert(name);
     }
-    EXPECT_EQ(selected, (std::set<std::string>{"a", "sub"}));
+    EXPECT_EQ(selected, (std::set<std::string>{"a", "dangling", "sub"}));
+}
+
+TEST_F(ListWindowTest, ADanglingLinkGetsARowDescribingTheLinkAtTheTopAndInAFolder) {
+    const Path top = folder("top");
+    const std::string link = environment.path("top/dangling");
+    std::filesystem::create_symlink(environment.path("nowhere"), link);
+    // The link's own date, not another item's.
+    struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, link.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    auto window = open({top, Path(link)});
+    auto& rows = model(*window);
+    window->outlineView()->expand(rows.index(0, 0));
+    settle();
+    ASSERT_EQ(rows.rowCount(), 2);
+    ASSERT_EQ(rows.rowCount(rows.index(0, 0)), 1);
+    EXPECT_EQ(window->window()->windowTitle(), "Items: 3");
+    for (const QModelIndex& index : {rows.index(1, 0), rows.index(0, 0, rows.index(0, 0))}) {
+        const PathListItem* row = rows.item(index);
+        ASSERT_TRUE(row);
+        EXPECT_FALSE(row->isPlaceholder());
+        EXPECT_EQ(row->source.withoutFinalSeparator(), link);
+        EXPECT_FALSE(row->isExpandable);
+        EXPECT_EQ(row->lastModifiedDate.seconds, 1000000000);
+        EXPECT_EQ(rows.data(index.siblingAtColumn(rows.columnNamed("size"))).toString(), QString::fromUtf8("\u2014"));
+    }
+    // The details pane shows it too.
+    window->outlineView()->selectionModel()->select(rows.index(1, 0), QItemSelectionModel::ClearAndSelect |
+                                                                          QItemSelectionModel::Rows);
+    settle();
+    EXPECT_EQ(window->selectedItemName()->text(), "dangling");
+    EXPECT_NE(window->selectedItemModifiedDate()->text(), "Unknown");
 }
 
 TEST_F(ListWindowTest, SortingIsStableByTheDescriptorsInOrderAndSortsEntriesButNotLaterRows) {
