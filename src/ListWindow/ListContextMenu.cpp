@@ -7,10 +7,13 @@
 #include "ListWindow/PathListItem.h"
 #include "Platform/Desktop/IconImages.h"
 #include "Platform/Log.h"
+#include "Platform/MountedVolumes.h"
 #include "Utilities/FileSystem.h"
 
 #include <QMenu>
 #include <QTreeView>
+
+#include <cstdlib>
 
 namespace {
 // The tags the layout gives the context menu's items.
@@ -84,10 +87,18 @@ int tagOf(const QAction* action) {
     return ok ? tag : -1;
 }
 
-QIcon menuIcon(const Path& path) {
-    const auto finder = path.fileSystem().finderAttributes(path);
-    const IconName name = finder ? finder->icon() : IconName{"", "", IconFallback::folder};
+QIcon menuIcon(const IconName& name) {
     return QIcon(iconImage(name).pixmap(menuIconSize));
+}
+
+// The icon of a folder above the item: read from the folder, unless it lies on a mount that may wait,
+// where a folder's generic image stands in.
+QIcon folderIcon(const Path& path, const Platform::LocalLook& look) {
+    if (look.leadsToWaitingMount(path.path())) {
+        return menuIcon(IconName{"folder", "", IconFallback::folder});
+    }
+    const auto finder = path.fileSystem().finderAttributes(path);
+    return menuIcon(finder ? finder->icon() : IconName{"", "", IconFallback::folder});
 }
 
 QString titleOf(const Path& path) {
@@ -177,10 +188,14 @@ void ListWindow::setupSingleSelectionContext(QMenu* menu) {
     if (!row || row->isPlaceholder()) {
         return;
     }
+    // One reading of the mount table for the whole menu.
+    const char* home = std::getenv("HOME");
+    const Platform::LocalLook look(Platform::readMountInfo(), home ? home : "");
     std::optional<Path> current = row->source;
     while (current) {
         const QString title = titleOf(*current);
-        const QIcon icon = menuIcon(*current);
+        // The item's own icon is the one its row recorded.
+        const QIcon icon = current == row->source ? menuIcon(row->icon()) : folderIcon(*current, look);
         const auto add = [&](QAction* owner, void (ListWindow::*action)(const QAction*)) {
             if (!owner) {
                 return;

@@ -10,8 +10,9 @@
 #include "ListWindow/PathListItem.h"
 #include "Platform/Desktop/IconImages.h"
 #include "Platform/Log.h"
+#include "Platform/MountedVolumes.h"
 #include "Platform/Threads.h"
-#include "Utilities/FileHelpers.h"
+#include "Utilities/DefaultAttributeViews.h"
 #include "Utilities/FileSystem.h"
 
 #include "ui_ListWindow.h"
@@ -338,6 +339,7 @@ void ListWindow::forgetDetailsRow() {
     m_sizeRequest.reset();
     m_detailsRow = nullptr;
     m_detailsItem.reset();
+    m_detailsMayWait = false;
 }
 
 void ListWindow::fillSelection(const PathListItem& row) {
@@ -345,16 +347,24 @@ void ListWindow::fillSelection(const PathListItem& row) {
         forgetDetailsRow();
         m_detailsRow = &row;
         m_detailsItem = row.source;
+        // Asked once per row shown: the mount table does not change while one row is shown.
+        m_detailsMayWait = !row.isPlaceholder() && Platform::itemMayWait(row.source.path());
         // The row's own values never change: they are drawn when the pane starts showing it, not at
         // every redraw while a long list fills.
         m_ui->selectedItemIcon->setPixmap(iconImage(row.icon()).pixmap(32, 32));
         const std::string_view name = row.name();
         m_ui->selectedItemName->setText(QString::fromUtf8(name.data(), qsizetype(name.size())));
     }
+    // An item on a mount that may wait is never read here: the pane shows what its row, built off the main
+    // thread, recorded of it. Other items are read again, as they are now.
     std::optional<std::string> kind;
-    if (!row.isPlaceholder()) {
-        if (const auto finder = row.source.fileSystem().finderAttributes(row.source)) {
-            kind = finder->kind();
+    std::optional<ItemRecord> read;
+    if (m_detailsMayWait) {
+        kind = row.kind();
+    } else if (!row.isPlaceholder()) {
+        if (auto record = ItemRecord::read(row.source)) {
+            read = std::move(*record);
+            kind = DefaultAppleAttributes(row.source, std::make_shared<const ItemRecord>(*read)).kind();
         }
     }
     m_ui->selectedItemKind->setText(kind ? QString::fromUtf8(*kind) : QStringLiteral("Unknown File Type"));
@@ -392,13 +402,20 @@ void ListWindow::fillSelection(const PathListItem& row) {
     } else {
         m_ui->selectedItemSize->setText(sizeText(row.byteCount));
     }
-    const auto dates = row.isPlaceholder() ? std::nullopt : Files::dates(row.source);
+    // The dates are the item's own, a link's included, read without following it.
+    std::optional<std::pair<std::optional<Date>, Date>> dates;
+    if (m_detailsMayWait) {
+        dates.emplace(row.creationDate, row.lastModifiedDate);
+    } else if (read) {
+        const DefaultBasicAttributes basic(row.source, std::make_shared<const ItemRecord>(*read));
+        dates.emplace(basic.creationDate(), basic.lastModifiedDate());
+    }
     if (!dates) {
         m_ui->selectedItemCreationDate->setText(QStringLiteral("Unknown"));
         m_ui->selectedItemModifiedDate->setText(QStringLiteral("Unknown"));
     } else {
-        m_ui->selectedItemCreationDate->setText(dates->creation ? dates->creation->string() : QString());
-        m_ui->selectedItemModifiedDate->setText(dates->lastModified.string());
+        m_ui->selectedItemCreationDate->setText(dates->first ? dates->first->string() : QString());
+        m_ui->selectedItemModifiedDate->setText(dates->second.string());
     }
 }
 

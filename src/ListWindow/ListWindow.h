@@ -182,6 +182,8 @@ private:
     // The row the details pane shows (compared, never followed) and its item.
     const PathListItem* m_detailsRow = nullptr;
     std::optional<Path> m_detailsItem;
+    // Whether its item lies on a mount that may wait: then nothing of it is read on the main thread.
+    bool m_detailsMayWait = false;
     // The details pane's folder size while it is asked for; dropped with the row.
     FolderSizes::Request m_sizeRequest;
     bool m_redrawPending = false;

@@ -137,23 +137,31 @@ std::string PathListItem::fullPath() const {
     return volumeName() + Platform::parentFolder(source.path());
 }
 
+std::shared_ptr<const ItemRecord> PathListItem::recorded() const {
+    // What the row recorded of the item when it was built: its own type bits and name, nothing read now.
+    auto record = std::make_shared<ItemRecord>();
+    record->path = std::string(Platform::withoutFinalSeparators(source.path()));
+    record->name = std::string(name());
+    record->status.stx_mode = m_mode;
+    if (m_mountRoot) {
+        record->status.stx_attributes_mask = STATX_ATTR_MOUNT_ROOT;
+        record->status.stx_attributes = STATX_ATTR_MOUNT_ROOT;
+    }
+    return record;
+}
+
 const IconName& PathListItem::icon() const {
     if (!m_icon) {
-        if (m_placeholder) {
-            m_icon = internedIcon(IconName{});
-        } else {
-            // The Finder view names the icon from the item's own status and name, exactly as it would
-            // have when the row was built.
-            auto record = std::make_shared<ItemRecord>();
-            record->path = std::string(Platform::withoutFinalSeparators(source.path()));
-            record->name = std::string(name());
-            record->status.stx_mode = m_mode;
-            if (m_mountRoot) {
-                record->status.stx_attributes_mask = STATX_ATTR_MOUNT_ROOT;
-                record->status.stx_attributes = STATX_ATTR_MOUNT_ROOT;
-            }
-            m_icon = internedIcon(DefaultAppleAttributes(source, std::move(record)).icon());
-        }
+        // The Finder view names the icon from the item's own status and name, exactly as it would have
+        // when the row was built.
+        m_icon = internedIcon(m_placeholder ? IconName{} : DefaultAppleAttributes(source, recorded()).icon());
     }
     return *m_icon;
+}
+
+std::optional<std::string> PathListItem::kind() const {
+    if (m_placeholder) {
+        return std::nullopt;
+    }
+    return DefaultAppleAttributes(source, recorded()).kind();
 }
