@@ -143,13 +143,18 @@ void ListWindow::menuWillOpen(QMenu* menu) {
         outline->selectionModel()->select(clicked,
                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
-    const auto count = selectedItems(*outline).size();
+    const QModelIndexList selected = selectedItems(*outline);
+    const auto count = selected.size();
     // What acts on the selected rows has nothing to act on without one.
-    for (const auto tag : {MenuItems::open, MenuItems::copyName, MenuItems::copyNames, MenuItems::rename,
-                           MenuItems::refresh, MenuItems::removeFromList}) {
+    for (const auto tag : {MenuItems::open, MenuItems::showInFinder, MenuItems::getInfo, MenuItems::copyName,
+                           MenuItems::copyNames, MenuItems::rename, MenuItems::refresh}) {
         if (QAction* item = menuItem(menu, int(tag))) {
             item->setEnabled(count > 0);
         }
+    }
+    // A folder's entries are not the list's items: removing them from it would remove nothing.
+    if (QAction* item = menuItem(menu, int(MenuItems::removeFromList))) {
+        item->setEnabled(anyTopLevel(selected));
     }
     for (const auto tag : {MenuItems::copyName, MenuItems::editName}) {
         if (QAction* item = menuItem(menu, int(tag))) {

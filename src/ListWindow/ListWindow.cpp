@@ -27,6 +27,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -304,6 +305,7 @@ void ListWindow::stateDidChange(const ListWindowState& state) {
         forgetDetailsRow();
         m_ui->detailsTabView->setCurrentIndex(0);
         setActionsEnabled(false);
+        enableSelectionCommands({});
         return;
     }
     QModelIndexList selected = selectedItems(*outline);
@@ -321,6 +323,7 @@ void ListWindow::stateDidChange(const ListWindowState& state) {
         }
         setActionsEnabled(false);
     }
+    enableSelectionCommands(selected);
     const PathListItem* single = selected.size() == 1 ? state.dataSource->item(selected.front()) : nullptr;
     if (single) {
         m_ui->detailsTabView->setCurrentIndex(1);
@@ -333,6 +336,18 @@ void ListWindow::stateDidChange(const ListWindowState& state) {
         m_ui->multipleSelectionInfoButton->setEnabled(!selected.isEmpty());
     }
     isInitialLoad.store(false);
+}
+
+bool ListWindow::anyTopLevel(const QModelIndexList& rows) {
+    return std::any_of(rows.begin(), rows.end(), [](const QModelIndex& index) { return !index.parent().isValid(); });
+}
+
+void ListWindow::enableSelectionCommands(const QModelIndexList& selected) {
+    // Only the list's own items can be removed from it; a folder's entries are not among them. Info
+    // stays: with nothing selected it asks which items to show.
+    m_ui->removeItemAction->setEnabled(anyTopLevel(selected));
+    m_ui->moveToTrashAction->setEnabled(!selected.isEmpty());
+    m_ui->openToolbarAction->setEnabled(!selected.isEmpty());
 }
 
 void ListWindow::forgetDetailsRow() {

@@ -161,6 +161,10 @@ private:
     void fitDateColumns();
     void keyDown(QKeyEvent* event);
     void fillSelection(const PathListItem& row);
+    // Whether any of the rows is one of the list's own items, not an entry of a folder.
+    static bool anyTopLevel(const QModelIndexList& rows);
+    // The toolbar's commands that act on the selected rows are offered only where they act.
+    void enableSelectionCommands(const QModelIndexList& selected);
     void forgetDetailsRow();
     void showContextMenu(const QPoint& position);
     void setupSingleSelectionContext(QMenu* menu);
