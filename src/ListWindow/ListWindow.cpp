@@ -146,7 +146,21 @@ void ListWindow::windowDidLoad() {
     if (const int icon = source->columnNamed(QStringLiteral("icon")); icon >= 0) {
         outline->header()->resizeSection(icon, 56);
     }
+    if (const int name = source->columnNamed(QStringLiteral("name")); name >= 0) {
+        outline->header()->resizeSection(name, 24 * outline->fontMetrics().averageCharWidth());
+    }
     fitDateColumns();
+    // When the window shrinks the outline keeps a few rows and the details pane gives up its height; when
+    // it grows the rows get the room.
+    auto* splitter = m_ui->splitter;
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
+    splitter->setCollapsible(0, false);
+    m_ui->detailsTabView->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // A minimum of zero would mean the pages' own minimum.
+    m_ui->detailsTabView->setMinimumHeight(1);
+    outline->setMinimumHeight(outline->header()->sizeHint().height() + 5 * outline->fontMetrics().height() +
+                              2 * outline->frameWidth());
     // No order until the user picks one: the rows keep the order they were added in.
     outline->header()->setSortIndicator(-1, Qt::AscendingOrder);
     outline->setSortingEnabled(true);
@@ -286,9 +300,35 @@ void ListWindow::fitDateColumns() {
     }
 }
 
+void ListWindow::fitNameColumn() {
+    // The names come first: the Name column is made wide enough for the names of the first rows (up to
+    // about half the outline), before the other columns get any room.
+    const int section = m_dataSource->columnNamed(QStringLiteral("name"));
+    if (section < 0) {
+        return;
+    }
+    auto* outline = m_ui->outlineView;
+    const QFontMetrics metrics(outline->font());
+    int widest = 0;
+    const auto& rows = m_dataSource->items();
+    for (std::size_t i = 0; i < std::min<std::size_t>(rows.size(), 2000); ++i) {
+        const std::string_view name = rows[i]->name();
+        widest = std::max(widest, metrics.horizontalAdvance(QString::fromUtf8(name.data(), qsizetype(name.size()))));
+    }
+    // Room for the cell's margins and a disclosure triangle's indentation.
+    widest += 2 * metrics.averageCharWidth() + outline->indentation() + 8;
+    const int most = std::max(outline->header()->sectionSize(section), outline->viewport()->width() / 2);
+    outline->header()->resizeSection(section,
+                                     std::clamp(widest, outline->header()->sectionSize(section), most));
+    m_nameColumnFitted = true;
+}
+
 void ListWindow::stateDidChange(const ListWindowState& state) {
     if (!m_ui || !state.dataSource) {
         return;
+    }
+    if (!m_nameColumnFitted && !state.dataSource->items().empty()) {
+        fitNameColumn();
     }
     auto* outline = m_ui->outlineView;
     // Rows are never changed in place, only replaced, so drawing the outline again is reloading it; it

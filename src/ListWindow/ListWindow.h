@@ -159,6 +159,7 @@ private:
     void outlineViewSelectionDidChange();
     void updateTitle();
     void fitDateColumns();
+    void fitNameColumn();
     void keyDown(QKeyEvent* event);
     void fillSelection(const PathListItem& row);
     // Whether any of the rows is one of the list's own items, not an entry of a folder.
@@ -191,6 +192,8 @@ private:
     // The details pane's folder size while it is asked for; dropped with the row.
     FolderSizes::Request m_sizeRequest;
     bool m_redrawPending = false;
+    // The Name column is fitted to the names once, when the first rows arrive.
+    bool m_nameColumnFitted = false;
 };
 
 // Clear the selected items' creator or type codes.
