@@ -7,12 +7,15 @@
 #include "App/ItemsMoved.h"
 #include "Common/RenameDialog/RenameDialog.h"
 #include "Common/Renaming/BasicRenamingStrategy.h"
+#include "Platform/Desktop/Alerts.h"
 #include "Platform/Log.h"
 #include "Platform/Threads.h"
 #include "Platform/Trash.h"
 #include "Utilities/FileSystem.h"
 #include "Utilities/MutableAttributes.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QTreeView>
 
 #include <fmt/format.h>
@@ -121,21 +124,37 @@ void ListWindow::RemoveSelectedItems::run(const StoreState& state, AnyStore& sto
         return;
     }
     StorePtr target = store.shared_from_this();
-    Threads::runInBackground([items = selectionOf(state), target] {
+    const auto* list = dynamic_cast<const ListWindowState*>(&state);
+    QPointer<QTreeView> view = list ? list->view : QPointer<QTreeView>();
+    Threads::runInBackground([items = selectionOf(state), target, view] {
         std::vector<std::pair<Path, std::string>> moved;
         std::vector<Path> trashed;
-        std::optional<Error> error;
+        std::vector<std::pair<Path, Error>> failed;
         for (const auto& item : items) {
             auto inTrash = Platform::moveToTrash(item.path());
             if (inTrash) {
                 moved.emplace_back(item, *inTrash);
                 trashed.push_back(item);
-            } else if (!error) {
-                error = inTrash.error();
+            } else {
+                failed.emplace_back(item, inTrash.error());
             }
         }
-        if (error) {
-            logError("failed to recycle items. item={} error={}", movedText(moved), *error);
+        if (!failed.empty()) {
+            // Every item that stayed, each with its own reason, in the log and in one alert over the
+            // window.
+            std::string errors = "[";
+            std::vector<ItemFailure> failures;
+            for (const auto& [item, error] : failed) {
+                errors += (errors.size() > 1 ? ", " : "") + logText(item) + ": " + Log::logText(error);
+                failures.push_back(ItemFailure{item.displayName(), QString::fromStdString(error.text)});
+            }
+            logError("failed to recycle items. item={} error={}", movedText(moved), errors + "]");
+            Threads::onMain([view, failures = std::move(failures)] {
+                const QString message = QCoreApplication::translate(
+                    "Localizable", failures.size() == 1 ? "An item was not moved to the trash."
+                                                        : "Some items were not moved to the trash.");
+                Alerts::shared()->show(failedItemsAlert(message, failures, view ? view->window() : nullptr), {});
+            });
         }
         // The rows that go are those of the items that went, whatever is selected by now; the items that
         // could not be trashed keep theirs.
