@@ -1,11 +1,17 @@
 // The list window at the scale of a whole volume: rows shown from one add event (100,000 and 1,000,000),
 // sorting by each column, resident memory, the longest stall of the main thread's event loop while rows
-// fill, quitting on SIGTERM while they fill, and expanding a folder of 10,000 entries against `ls -f` of
-// the same folder, all on a generated tree under mktemp -d.
+// fill, while 1,000,000 rows are sorted and while they are all removed, a list filled from a search of
+// 1,000,000 entries through the find window (resident with its rows and after it closes), quitting on
+// SIGTERM while rows fill, and expanding a folder of 10,000 entries against `ls -f` of the same folder,
+// all on a generated tree under mktemp -d.
 //
 // Each measurement runs in a fresh child process (its own memory figures, its own application), started
 // by the parent with the child's name of the scenario.
 #include "App/AppDelegate.h"
+#include "App/WindowFactory.h"
+#include "FindWindow/FindEvents.h"
+#include "FindWindow/FindWindow.h"
+#include "FindWindow/FindWindowMakers.h"
 #include "ListWindow/ListWindow.h"
 #include "ListWindow/ListWindowDataSource2.h"
 #include "ListWindow/ListWindowMakers.h"
@@ -17,6 +23,7 @@
 #include "Platform/Log.h"
 #include "Platform/TerminationSignals.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -340,7 +347,91 @@ int childFill(const fs::path& scratch, const std::string& list, const std::strin
             }
         }
         std::printf("sort: slowest %.3f s\n", slowest);
+        if (sorts == "name") {
+            // A sort as a person makes it, with the window answering meanwhile: the longest the event
+            // loop went without turning until the new order is shown.
+            StallWatch sortStalls;
+            const auto start = Clock::now();
+            sortStalls.start();
+            outline->header()->setSortIndicator(rows.columnNamed("modified_timestamp"), Qt::AscendingOrder);
+            while (!rows.isSettled()) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            }
+            QCoreApplication::processEvents();
+            std::printf("sort stall: %zu rows sorted by date in %.3f s; longest main-thread stall %.1f ms\n",
+                        count, secondsSince(start), sortStalls.longestMs());
+            // Select All, then Remove.
+            outline->selectAll();
+            QCoreApplication::processEvents();
+            StallWatch removeStalls;
+            const auto removing = Clock::now();
+            removeStalls.start();
+            window->removeItem();
+            while (!rows.items().empty() || !rows.isSettled()) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            }
+            QCoreApplication::processEvents();
+            std::printf("remove stall: %zu selected rows removed in %.3f s; longest main-thread stall %.1f ms\n",
+                        count, secondsSince(removing), removeStalls.longestMs());
+        }
     }
+    return 0;
+}
+
+// A search of the tree through the find window, its results handed to a new list window, as a person
+// runs it; then the list window is closed.
+int childSearch(const fs::path& scratch, const std::string& root, std::size_t wanted) {
+    Application application(scratch);
+    installFindWindowMakers();
+    auto find = std::dynamic_pointer_cast<FindWindow>(WindowMakers::application().makeFindWindow());
+    find->showWindow();
+    while (!find->isWindowLoaded()) {
+        QCoreApplication::processEvents();
+    }
+    find->core->dispatchEvent<SearchLocationUpdated>(SearchLocation{SearchLocation::Other{{Path(root)}}});
+    find->core->dispatchEvent<MaxResultsUpdated>(int(wanted));
+    find->core->dispatchEvent<ResultActionUpdated>(ResultAction::newList);
+    QCoreApplication::processEvents();
+    StallWatch stalls;
+    const auto start = Clock::now();
+    stalls.start();
+    find->window()->findChild<QAbstractButton*>("searchButton")->click();
+    std::shared_ptr<ListWindow> list;
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!list) {
+            list = application.delegate->frontController<ListWindow>();
+            if (!list) {
+                for (const auto& controller : application.delegate->reactor->state().activeWindows) {
+                    if (auto found = std::dynamic_pointer_cast<ListWindow>(controller)) {
+                        list = found;
+                    }
+                }
+            }
+            continue;
+        }
+        auto& rows = *list->core->state().dataSource;
+        if (rows.items().size() >= wanted && rows.isSettled()) {
+            break;
+        }
+    }
+    QCoreApplication::processEvents();
+    const double seconds = secondsSince(start);
+    const std::size_t count = list->core->state().dataSource->items().size();
+    std::printf("search list: %zu rows found and shown in %.3f s; longest main-thread stall %.1f ms\n", count,
+                seconds, stalls.longestMs());
+    std::printf("search list: resident %.0f MiB with %zu rows\n", residentMiB().first, count);
+    std::fflush(stdout);
+    list->close();
+    list.reset();
+    find->close();
+    find.reset();
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::printf("search list: resident %.0f MiB after closing\n", residentMiB().first);
     return 0;
 }
 
@@ -422,6 +513,9 @@ int main(int argc, char** argv) {
         if (scenario == "--child-quit") {
             return childQuit(scratch, argv[3]);
         }
+        if (scenario == "--child-search") {
+            return childSearch(scratch, argv[3], 1000000);
+        }
         if (scenario == "--child-expand") {
             return childExpand(scratch, argv[3], 5);
         }
@@ -481,6 +575,20 @@ int main(int argc, char** argv) {
     };
     fillAgainstPeer("s1", scratch / "100k.txt", "every");
     fillAgainstPeer("s2", scratch / "1m.txt", "name");
+
+    // A million results of a search of the tree, through the find window into a list window.
+    {
+        const auto [pid, out] =
+            spawnReading({self, "--child-search", (scratch / "s5").string(), (scratch / "tree").string()});
+        const std::string answer = readAll(out);
+        int status = -1;
+        ::waitpid(pid, &status, 0);
+        std::fputs(answer.c_str(), stdout);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            std::printf("search list failed (status %d)\n", status);
+            ++failures;
+        }
+    }
 
     // Quit while a million rows fill: the child says when it is filling, then gets SIGTERM.
     {

@@ -676,6 +676,53 @@ void ListWindowDataSource2::sortDescriptorsDidChange() {
 }
 
 void ListWindowDataSource2::resort() {
+    // The rows are sorted on a worker, from a copy of the order; the main thread only swaps the new
+    // order in. A newer sort takes the place of one still under way.
+    const std::uint64_t generation = ++m_sortGeneration;
+    auto snapshot = std::make_shared<SortSnapshot>();
+    snapshot->top = m_items;
+    for (PathListItem* folder : m_loadedFolders) {
+        const Rows& siblings = folder->parentRow ? folder->parentRow->children : m_items;
+        snapshot->folders.emplace_back(siblings[std::size_t(folder->row)], folder->children);
+    }
+    std::weak_ptr<ListWindowDataSource2> weak = weak_from_this();
+    RowJob::pool().start(
+        [weak, generation, snapshot, descriptors = m_sortDescriptors] {
+            sortRows(snapshot->top, descriptors);
+            for (auto& [folder, entries] : snapshot->folders) {
+                sortRows(entries, descriptors);
+            }
+            Threads::runOnMain([weak, generation, snapshot] {
+                if (auto self = weak.lock(); self && generation == self->m_sortGeneration) {
+                    self->swapInOrder(*snapshot);
+                }
+            });
+        },
+        1);
+}
+
+ListWindowDataSource2::Rows ListWindowDataSource2::inOrder(Rows& sorted, Rows& rows, PathListItem* parentRow) {
+    // The rows still there, in the sorted order, then those that came while the sort ran, in the order
+    // they came; a row that went meanwhile stays gone. A row is still there when its place says so; the
+    // place of a row taken into the new order is marked, so that the second pass knows it.
+    Rows order;
+    order.reserve(rows.size());
+    for (auto& row : sorted) {
+        const auto at = std::size_t(row->row);
+        if (row->row >= 0 && row->parentRow == parentRow && at < rows.size() && rows[at] == row) {
+            row->row = -1;
+            order.push_back(std::move(row));
+        }
+    }
+    for (auto& row : rows) {
+        if (row->row >= 0) {
+            order.push_back(std::move(row));
+        }
+    }
+    return order;
+}
+
+void ListWindowDataSource2::swapInOrder(SortSnapshot& sorted) {
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList persistent = persistentIndexList();
     std::vector<PathListItem*> held;
@@ -683,7 +730,15 @@ void ListWindowDataSource2::resort() {
     for (const auto& index : persistent) {
         held.push_back(item(index));
     }
-    sortAll();
+    m_items = inOrder(sorted.top, m_items, nullptr);
+    renumber(m_items, nullptr);
+    for (auto& [folder, entries] : sorted.folders) {
+        // The folder may have gone, or been listed again, while the sort ran.
+        if (m_loadedFolders.contains(folder.get())) {
+            folder->children = inOrder(entries, folder->children, folder.get());
+            renumber(folder->children, folder.get());
+        }
+    }
     QModelIndexList moved;
     moved.reserve(persistent.size());
     for (qsizetype i = 0; i < persistent.size(); ++i) {
@@ -692,14 +747,6 @@ void ListWindowDataSource2::resort() {
     }
     changePersistentIndexList(persistent, moved);
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    m_sortLanded = m_sortGeneration;
     Q_EMIT rowsChanged();
-}
-
-void ListWindowDataSource2::sortAll() {
-    sortRows(m_items, m_sortDescriptors);
-    renumber(m_items, nullptr);
-    for (PathListItem* folder : m_loadedFolders) {
-        sortRows(folder->children, m_sortDescriptors);
-        renumber(folder->children, folder);
-    }
 }

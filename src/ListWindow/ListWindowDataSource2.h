@@ -72,8 +72,9 @@ public:
     // still being appended does not wait for them: it applies to the rows there now and, as they arrive,
     // to the rest, which gives the same rows as waiting would.
     void applyInOrder(std::uint64_t ticket, RowChange change);
-    // Whether every change handed over so far has run; rows still being built count as not done.
-    bool isSettled() const { return m_pending.empty() && m_loads.empty(); }
+    // Whether every change handed over so far has run; rows still being built or sorted count as not
+    // done.
+    bool isSettled() const { return m_pending.empty() && m_loads.empty() && m_sortLanded == m_sortGeneration; }
 
     // The top-level rows in the order shown. Each change of the rows ends with rowsChanged().
     const Rows& items() const { return m_items; }
@@ -165,9 +166,16 @@ private:
                         Rows rows);
     // A row leaves the model: its loads and its loaded entries are forgotten, and added to `gone`.
     void forget(PathListItem& row, std::unordered_set<const PathListItem*>* gone = nullptr);
-    void sortAll();
-    // Sorts every row by the current descriptors, keeping selections and expansions.
+    // Sorts every row by the current descriptors on a worker, then shows the new order keeping
+    // selections and expansions.
     void resort();
+    struct SortSnapshot {
+        Rows top;
+        // Each listed folder with its entries.
+        std::vector<std::pair<std::shared_ptr<PathListItem>, Rows>> folders;
+    };
+    void swapInOrder(SortSnapshot& sorted);
+    static Rows inOrder(Rows& sorted, Rows& rows, PathListItem* parentRow);
     // Gives the rows from `from` on their places under `parentRow`.
     static void renumber(Rows& rows, PathListItem* parentRow, std::size_t from = 0);
     QIcon image(const IconName& icon) const;
@@ -199,6 +207,9 @@ private:
     // still arriving then are sorted in once all of them are shown, as they would have been had they
     // been there.
     std::uint64_t m_sortedThrough = 0;
+    // The latest sort started, and the latest shown.
+    std::uint64_t m_sortGeneration = 0;
+    std::uint64_t m_sortLanded = 0;
     QTimer* m_showTimer;
     QElapsedTimer m_sinceShown;
 

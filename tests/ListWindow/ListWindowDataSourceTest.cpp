@@ -162,15 +162,18 @@ TEST_F(ListWindowTest, SortingIsStableByTheDescriptorsInOrderAndSortsEntriesButN
 
     // No descriptors, or descriptors under which everything ties: the order stays.
     rows.sortDescriptorsDidChange();
+    settle();
     EXPECT_THAT(rowNames(*window), ElementsAre("b", "a", "c", "top"));
     rows.setSortDescriptors({{"childCount", true}, {"isExpandable", true}});
     rows.sortDescriptorsDidChange();
+    settle();
     EXPECT_THAT(rowNames(*window), ElementsAre("b", "a", "c", "top"));
 
     // Size ties between a and b are decided by the second descriptor, the date; the folder's entries are
     // sorted by the same descriptors.
     rows.setSortDescriptors({{"byteCount", false}, {"lastModifiedDate", true}});
     rows.sortDescriptorsDidChange();
+    settle();
     EXPECT_THAT(rowNames(*window), ElementsAre("a", "b", "c", "top"));
     EXPECT_EQ(childNames(), (std::vector<QString>{"y", "z"}));
     EXPECT_TRUE(window->outlineView()->isExpanded(rows.index(3, 0)));
@@ -199,9 +202,11 @@ TEST_F(ListWindowTest, NamesAndLocationsSortAsAPersonReadsThem) {
     auto& rows = model(*window);
     rows.setSortDescriptors({{"name", true}});
     rows.sortDescriptorsDidChange();
+    settle();
     EXPECT_THAT(rowNames(*window), ElementsAre("a", "B", "Mod1", "mod2", "mod10", "x", "x"));
     rows.setSortDescriptors({{"fullPath", false}});
     rows.sortDescriptorsDidChange();
+    settle();
     std::vector<std::string> folders;
     for (const auto& row : rows.items()) {
         folders.push_back(Path(row->source).parent()->name());
@@ -268,4 +273,26 @@ TEST_F(ListWindowTest, AFolderThatCanNoLongerBeListedExpandsToNothingUntilItsRow
     ASSERT_EQ(rows.items().size(), 2);
     EXPECT_FALSE(rows.hasChildren(rows.index(0, 0)));
     EXPECT_EQ(cell(rows, 0, "size"), "10");
+}
+
+TEST_F(ListWindowTest, ASortRunsOffTheMainThreadAndKeepsWhatChangedMeanwhile) {
+    auto window = open({file("c"), file("a"), file("d"), file("b")});
+    auto& rows = model(*window);
+    {
+        HeldWorkers held;
+        rows.setSortDescriptors({{"name", true}});
+        rows.sortDescriptorsDidChange();
+        processEventsFor(std::chrono::milliseconds(20));
+        // The window goes on answering with the old order until the new one is ready.
+        EXPECT_THAT(rowNames(*window), ElementsAre("c", "a", "d", "b"));
+        EXPECT_FALSE(rows.isSettled());
+        // A row removed while the sort runs stays removed.
+        window->core->dispatchEvent<ListWindow::ItemsRemovedEvent>(std::vector<Path>{Path(environment.path("d"))});
+        processEventsFor(std::chrono::milliseconds(20));
+        EXPECT_THAT(rowNames(*window), ElementsAre("c", "a", "b"));
+    }
+    settle();
+    EXPECT_TRUE(rows.isSettled());
+    EXPECT_THAT(rowNames(*window), ElementsAre("a", "b", "c"));
+    EXPECT_EQ(window->window()->windowTitle(), "Items: 3");
 }
