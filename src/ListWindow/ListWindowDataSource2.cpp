@@ -4,6 +4,7 @@
 #include "Formatters/FileSizeFormatter.h"
 #include "Platform/Desktop/IconImages.h"
 #include "Platform/Files.h"
+#include "Platform/Memory.h"
 #include "Platform/PathText.h"
 #include "Platform/Threads.h"
 
@@ -28,6 +29,10 @@ const QStringList& defaultSortKeys() {
 // batches, so that a folder of a few thousand entries still spreads over every worker.
 constexpr std::size_t kItemBatch = 1024;
 constexpr std::size_t kEntryBatch = 128;
+
+// A list this long holds enough heap to give back once it has gone, or once the copies made to fill it
+// have.
+constexpr std::size_t kManyRows = 100000;
 
 // Beyond this many separate steps, a change of the rows is shown as one new set of rows: each step costs
 // the outline a pass over every row.
@@ -58,11 +63,22 @@ ListWindowDataSource2::ListWindowDataSource2(QObject* parent)
 }
 
 ListWindowDataSource2::~ListWindowDataSource2() {
-    std::lock_guard lock(m_jobsMutex);
-    for (const auto& weak : m_jobs) {
-        if (auto job = weak.lock()) {
-            job->cancel();
+    {
+        std::lock_guard lock(m_jobsMutex);
+        for (const auto& weak : m_jobs) {
+            if (auto job = weak.lock()) {
+                job->cancel();
+            }
         }
+    }
+    // A large list's rows are many small blocks: once they are gone, the heap they held goes back to the
+    // system rather than staying with the process.
+    const bool large = m_items.size() >= kManyRows;
+    m_items.clear();
+    m_loadedFolders.clear();
+    m_texts.clear();
+    if (large) {
+        Threads::runInBackground([] { Platform::returnFreedMemory(); });
     }
 }
 
@@ -133,6 +149,10 @@ void ListWindowDataSource2::drain() {
         }
         if (!showArrived(head->second)) {
             break;
+        }
+        if (head->second.batchCount * kItemBatch >= kManyRows) {
+            // The copies of the paths that filled a long list are gone by now.
+            Threads::runInBackground([] { Platform::returnFreedMemory(); });
         }
         m_pending.erase(m_nextToApply);
         // Every row shown so far belongs to an event taken before the sort, later events' rows wait
@@ -368,12 +388,16 @@ void ListWindowDataSource2::placeArrived() {
 }
 
 void ListWindowDataSource2::forget(PathListItem& row, std::unordered_set<const PathListItem*>* gone) {
-    m_loads.erase(&row);
-    m_texts.erase(&row);
+    if (!m_loads.empty()) {
+        m_loads.erase(&row);
+    }
+    if (!m_texts.empty()) {
+        m_texts.erase(&row);
+    }
     if (gone) {
         gone->insert(&row);
     }
-    if (m_loadedFolders.erase(&row)) {
+    if (row.entries != PathListItem::Entries::notLoaded && m_loadedFolders.erase(&row)) {
         for (const auto& child : row.children) {
             forget(*child, gone);
         }

@@ -17,21 +17,23 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 using RowChange = ListWindowDataSource2::RowChange;
 using RowAnswer = std::optional<std::shared_ptr<PathListItem>>;
 
 // The ticket taken in the fold keeps the changes in the order of their events; the change itself is
-// handed to the main thread, where the rows live, without waiting for it. A change that reads the disk
-// to make new rows (`readsDisk`) is made on a row worker when its event was dispatched on the main thread:
-// a refresh of thousands of rows would otherwise hold the window still.
+// handed to the main thread, where the rows live, without waiting for it. A change that takes long to make
+// (`offMain`: it reads the disk for new rows, or gathers many names) is made on a row worker when its
+// event was dispatched on the main thread: a refresh of thousands of rows would otherwise hold the window
+// still.
 // `first` runs first in the effect, with the ticket.
 void changeRows(const std::shared_ptr<ListWindowDataSource2>& dataSource, Effects& effects,
-                std::function<RowChange()> make, bool readsDisk = false,
+                std::function<RowChange()> make, bool offMain = false,
                 std::function<void(std::uint64_t)> first = {}) {
     const std::uint64_t ticket = dataSource->takeTicket();
-    effects.add([dataSource, ticket, make = std::move(make), readsDisk, first = std::move(first)] {
+    effects.add([dataSource, ticket, make = std::move(make), offMain, first = std::move(first)] {
         if (first) {
             first(ticket);
         }
@@ -40,7 +42,7 @@ void changeRows(const std::shared_ptr<ListWindowDataSource2>& dataSource, Effect
                 dataSource->applyInOrder(ticket, std::move(change));
             });
         };
-        if (readsDisk && Threads::isMainThread()) {
+        if (offMain && Threads::isMainThread()) {
             RowJob::pool().start(std::move(handOver), 1);
         } else {
             handOver();
@@ -210,26 +212,40 @@ ListWindowState ListWindowState::handle(const StoreEvent& event, Effects& effect
         }
     } else if (const auto* removed = dynamic_cast<const ListWindow::ItemsRemovedEvent*>(&event)) {
         if (dataSource) {
-            changeRows(dataSource, effects, [view = view, items = removed->items] {
-                auto named = std::make_shared<std::set<std::string, std::less<>>>();
-                for (const auto& p : items) {
-                    named->emplace(p.withoutFinalSeparator());
-                }
-                RowChange change;
-                // Only top-level rows are the list's items; a folder's entries stay.
-                change.map = [named](const PathListItem& row) -> RowAnswer {
-                    if (named->contains(row.source.withoutFinalSeparator())) {
-                        return std::shared_ptr<PathListItem>();
+            // The names are gathered off the main thread: a removal of a million rows looks a million
+            // names up.
+            changeRows(
+                dataSource, effects,
+                [view = view, items = removed->items] {
+                    struct Named {
+                        std::vector<std::string> owned;
+                        std::unordered_set<std::string_view> names;
+                    };
+                    auto named = std::make_shared<Named>();
+                    named->owned.reserve(items.size());
+                    for (const auto& p : items) {
+                        named->owned.emplace_back(p.withoutFinalSeparator());
                     }
-                    return std::nullopt;
-                };
-                change.after = [view] {
-                    if (view) {
-                        view->clearSelection();
+                    named->names.reserve(items.size());
+                    for (const auto& name : named->owned) {
+                        named->names.insert(name);
                     }
-                };
-                return change;
-            });
+                    RowChange change;
+                    // Only top-level rows are the list's items; a folder's entries stay.
+                    change.map = [named](const PathListItem& row) -> RowAnswer {
+                        if (named->names.contains(row.source.withoutFinalSeparator())) {
+                            return std::shared_ptr<PathListItem>();
+                        }
+                        return std::nullopt;
+                    };
+                    change.after = [view] {
+                        if (view) {
+                            view->clearSelection();
+                        }
+                    };
+                    return change;
+                },
+                true);
         }
     } else if (const auto* moved = dynamic_cast<const ItemsMoved*>(&event)) {
         replaceRows(dataSource, moved->items, true, effects);

@@ -40,6 +40,14 @@ std::shared_ptr<const std::string> RowContext::volumeNameOf(const std::string& p
     return found->second;
 }
 
+std::shared_ptr<PathListItem> PathListItem::made(Path path) {
+    // The row and its reference count in one block: a million rows are a million blocks fewer.
+    struct Made : PathListItem {
+        explicit Made(Path p) : PathListItem(std::move(p)) {}
+    };
+    return std::make_shared<Made>(std::move(path));
+}
+
 std::shared_ptr<PathListItem> PathListItem::make(const Path& path) {
     RowContext context;
     return make(path, context);
@@ -76,7 +84,7 @@ std::shared_ptr<PathListItem> PathListItem::build(Path path, RowContext& context
         path = Path(path.fileSystem(), path.path() + '/');
     }
     const DefaultBasicAttributes basic(path, record);
-    auto item = std::shared_ptr<PathListItem>(new PathListItem(std::move(path)));
+    auto item = made(std::move(path));
     item->creationDate = basic.creationDate();
     item->lastModifiedDate = basic.lastModifiedDate();
     item->isExpandable = folder;
@@ -95,13 +103,13 @@ std::shared_ptr<PathListItem> PathListItem::build(Path path, RowContext& context
 }
 
 std::shared_ptr<PathListItem> PathListItem::placeholder(const Path& path) {
-    auto item = std::shared_ptr<PathListItem>(new PathListItem(path));
+    auto item = made(path);
     item->m_placeholder = true;
     return item;
 }
 
 std::shared_ptr<PathListItem> PathListItem::copyWithoutChildren() const {
-    auto copy = std::shared_ptr<PathListItem>(new PathListItem(source));
+    auto copy = made(source);
     copy->creationDate = creationDate;
     copy->lastModifiedDate = lastModifiedDate;
     copy->byteCount = byteCount;

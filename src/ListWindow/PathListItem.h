@@ -82,8 +82,11 @@ public:
     PathListItem* parentRow = nullptr;
     int row = 0;
 
-private:
+protected:
     explicit PathListItem(Path path) : source(std::move(path)) {}
+
+private:
+    static std::shared_ptr<PathListItem> made(Path path);
     static std::shared_ptr<PathListItem> build(Path path, RowContext& context, bool entry);
     std::shared_ptr<const ItemRecord> recorded() const;
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -286,8 +287,12 @@ TEST_F(ListWindowTest, ASortRunsOffTheMainThreadAndKeepsWhatChangedMeanwhile) {
         // The window goes on answering with the old order until the new one is ready.
         EXPECT_THAT(rowNames(*window), ElementsAre("c", "a", "d", "b"));
         EXPECT_FALSE(rows.isSettled());
-        // A row removed while the sort runs stays removed.
-        window->core->dispatchEvent<ListWindow::ItemsRemovedEvent>(std::vector<Path>{Path(environment.path("d"))});
+        // A row removed while the sort runs stays removed (told from a background queue, the removal
+        // needs no worker).
+        std::thread([&] {
+            window->core->dispatchEvent<ListWindow::ItemsRemovedEvent>(
+                std::vector<Path>{Path(environment.path("d"))});
+        }).join();
         processEventsFor(std::chrono::milliseconds(20));
         EXPECT_THAT(rowNames(*window), ElementsAre("c", "a", "b"));
     }
