@@ -388,8 +388,11 @@ int childSearch(const fs::path& scratch, const std::string& root, std::size_t wa
     while (!find->isWindowLoaded()) {
         QCoreApplication::processEvents();
     }
-    find->core->dispatchEvent<SearchLocationUpdated>(SearchLocation{SearchLocation::Other{{Path(root)}}});
-    find->core->dispatchEvent<MaxResultsUpdated>(int(wanted));
+    // The tree is searched as the home folder, for the names holding "file": its files, not its folders.
+    ::setenv("HOME", root.c_str(), 1);
+    find->core->dispatchEvent<SearchLocationUpdated>(SearchLocation{SearchLocation::Home{}});
+    find->core->dispatchEvent<NameCriterionUpdated>(
+        true, NameSearchOption(NameSearchOption::Contains{{"file"}}), false, false);
     find->core->dispatchEvent<ResultActionUpdated>(ResultAction::newList);
     QCoreApplication::processEvents();
     StallWatch stalls;
@@ -514,7 +517,7 @@ int main(int argc, char** argv) {
             return childQuit(scratch, argv[3]);
         }
         if (scenario == "--child-search") {
-            return childSearch(scratch, argv[3], 1000000);
+            return childSearch(scratch, argv[3], argc > 4 ? std::size_t(std::atoll(argv[4])) : 1000000);
         }
         if (scenario == "--child-expand") {
             return childExpand(scratch, argv[3], 5);
