@@ -314,7 +314,7 @@ double fill(ListWindow& window, std::vector<Path> paths, StallWatch& stalls, boo
     return secondsSince(start);
 }
 
-// The sorts run on the main thread: a sort's time is how long the window does not answer.
+// A sort's time is how long it takes until the new order is shown.
 int childFill(const fs::path& scratch, const std::string& list, const std::string& sorts) {
     Application application(scratch);
     auto window = application.openWindow();
@@ -338,7 +338,10 @@ int childFill(const fs::path& scratch, const std::string& list, const std::strin
                 QCoreApplication::processEvents();
                 const auto start = Clock::now();
                 outline->header()->setSortIndicator(rows.columnNamed(column), order);
-                // The outline lays the rows out again and draws them.
+                // Sorted on a worker; the outline lays the rows out again and draws them.
+                while (!rows.isSettled()) {
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                }
                 QCoreApplication::processEvents();
                 const double taken = secondsSince(start);
                 slowest = std::max(slowest, taken);

@@ -114,6 +114,12 @@ QString titleOf(const Path& path) {
 
 Q_DECLARE_METATYPE(RepresentedObject)
 
+Platform::LocalLook waitingMounts() {
+    // The rule of itemMayWait, for many items from one reading of the mount table.
+    const char* home = std::getenv("HOME");
+    return Platform::LocalLook(Platform::readMountInfo(), home ? home : "");
+}
+
 QAction* ListWindow::menuItem(QMenu* menu, int tag) const {
     for (QAction* action : menu->actions()) {
         if (tagOf(action) == tag) {
@@ -194,8 +200,7 @@ void ListWindow::setupSingleSelectionContext(QMenu* menu) {
         return;
     }
     // One reading of the mount table for the whole menu.
-    const char* home = std::getenv("HOME");
-    const Platform::LocalLook look(Platform::readMountInfo(), home ? home : "");
+    const Platform::LocalLook look = waitingMounts();
     std::optional<Path> current = row->source;
     while (current) {
         const QString title = titleOf(*current);

@@ -5,6 +5,7 @@
 #include "Common/Renaming/CaseFormat.h"
 #include "ListWindow/FileDropDelegate.h"
 #include "ListWindow/ListWindowState.h"
+#include "Platform/MountedVolumes.h"
 #include "Store/Store.h"
 #include "Utilities/FileSizeCache.h"
 #include "Utilities/Path.h"
@@ -85,6 +86,7 @@ public:
         explicit ChangeCaseFormat(CaseFormat format) : caseFormat(format) {}
         CaseFormat caseFormat;
         void run(const StoreState& state, AnyStore& store) const override;
+        static void changeCase(const std::vector<Path>& items, CaseFormat caseFormat, AnyStore& store);
     };
     struct RenameItems : StoreCommand {
         void run(const StoreState& state, AnyStore& store) const override;
@@ -195,6 +197,10 @@ private:
     // The Name column is fitted to the names once, when the first rows arrive.
     bool m_nameColumnFitted = false;
 };
+
+// The mounts that may wait, as `Platform::itemMayWait` sees them, read once for a request about many
+// items.
+Platform::LocalLook waitingMounts();
 
 // Clear the selected items' creator or type codes.
 struct ClearCreatorCommand : StoreCommand {

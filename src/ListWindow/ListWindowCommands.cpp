@@ -9,6 +9,7 @@
 #include "Common/Renaming/BasicRenamingStrategy.h"
 #include "Platform/Desktop/Alerts.h"
 #include "Platform/Log.h"
+#include "Platform/MountedVolumes.h"
 #include "Platform/Threads.h"
 #include "Platform/Trash.h"
 #include "Utilities/FileSystem.h"
@@ -19,6 +20,8 @@
 #include <QTreeView>
 
 #include <fmt/format.h>
+
+#include <algorithm>
 
 namespace {
 using StorePtr = std::shared_ptr<AnyStore>;
@@ -67,8 +70,25 @@ std::string movedText(const std::vector<std::pair<Path, std::string>>& moved) {
     return out + "]";
 }
 
-template <typename Set> void clearCode(const StoreState& state, AnyStore& store, Set set, const char* which) {
-    for (const auto& item : selectionOf(state)) {
+// Runs the work on the calling thread, as the commands do, unless that is the main thread and one of the
+// items lies on a mount that may wait: then on a worker, so that the window never waits on the mount.
+void runNearItems(const std::vector<Path>& items, std::function<void()> work) {
+    bool mayWait = false;
+    if (Threads::isMainThread() && !items.empty()) {
+        const Platform::LocalLook look = waitingMounts();
+        mayWait = std::any_of(items.begin(), items.end(),
+                              [&](const Path& item) { return look.leadsToWaitingMount(item.path()); });
+    }
+    if (mayWait) {
+        Threads::runInBackground(std::move(work));
+    } else {
+        work();
+    }
+}
+
+template <typename Set>
+void clearCodeOf(const std::vector<Path>& items, AnyStore& store, Set set, const char* which) {
+    for (const auto& item : items) {
         const auto finder = item.fileSystem().finderAttributes(item);
         if (!finder) {
             continue;
@@ -87,6 +107,13 @@ template <typename Set> void clearCode(const StoreState& state, AnyStore& store,
     }
     store.dispatchEvent<ListWindow::LoadedDataInvalidated>();
 }
+template <typename Set> void clearCode(const StoreState& state, AnyStore& store, Set set, const char* which) {
+    auto items = selectionOf(state);
+    runNearItems(items, [items, target = store.shared_from_this(), set, which] {
+        clearCodeOf(items, *target, set, which);
+    });
+}
+
 } // namespace
 
 void ListWindow::SelectItemsToAdd::run(const StoreState&, AnyStore& store) const {
@@ -170,11 +197,19 @@ void ListWindow::RemoveSelectedItems::run(const StoreState& state, AnyStore& sto
 }
 
 void ListWindow::ChangeCaseFormat::run(const StoreState& state, AnyStore& store) const {
+    auto items = selectionOf(state);
+    runNearItems(items, [items, target = store.shared_from_this(), format = caseFormat] {
+        changeCase(items, format, *target);
+    });
+}
+
+void ListWindow::ChangeCaseFormat::changeCase(const std::vector<Path>& items, CaseFormat caseFormat,
+                                              AnyStore& store) {
     BasicRenamingStrategy convert;
     convert.preserveExtensions = false;
     convert.caseFormat = caseFormat;
     std::map<Path, Path> changes;
-    for (const auto& item : selectionOf(state)) {
+    for (const auto& item : items) {
         const auto folder = item.parent();
         if (!folder) {
             continue;

@@ -84,6 +84,14 @@ TEST_F(ListWindowWaitingMountTest, OpeningSelectingAndRightClickingSendNothingFr
     // The rows were read, off the main thread.
     EXPECT_FALSE(mount->requests().empty());
 
+    // A case change moves the item on a worker; its row follows it.
+    select(*window, {0});
+    window->convertToUpperCase();
+    EXPECT_TRUE(waitUntil([&] { return rowNames(*window).front() == "A.txt"; }));
+    settle();
+    EXPECT_TRUE(std::filesystem::exists(environment.path("backing/A.txt")));
+    EXPECT_THAT(fromMainThread(), IsEmpty());
+
     // With the server no longer answering, the window still answers, and shows what it showed.
     mount->setHung(true);
     mount->clearRequests();
