@@ -24,6 +24,7 @@
 class FileDropDestination;
 class ListWindowDataSource2;
 class PathListItem;
+struct TopRowAnswers;
 class QAction;
 class QKeyEvent;
 class QLabel;
@@ -53,7 +54,12 @@ public:
     };
     struct ItemsRemovedEvent : StoreEvent {
         explicit ItemsRemovedEvent(std::vector<Path> paths) : items(std::move(paths)) {}
+        ItemsRemovedEvent(std::vector<Path> paths, std::shared_ptr<const TopRowAnswers> known)
+            : items(std::move(paths)), answers(std::move(known)) {}
         std::vector<Path> items;
+        // Which top-level rows go, worked out off the main thread for the rows as they were then; used
+        // when they still are. Optional.
+        std::shared_ptr<const TopRowAnswers> answers;
     };
     struct ItemsRenamed : StoreEvent {
         explicit ItemsRenamed(std::map<Path, Path> c) : changes(std::move(c)) {}

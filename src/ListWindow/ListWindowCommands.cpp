@@ -7,6 +7,8 @@
 #include "App/ItemsMoved.h"
 #include "Common/RenameDialog/RenameDialog.h"
 #include "Common/Renaming/BasicRenamingStrategy.h"
+#include "ListWindow/ListWindowDataSource2.h"
+#include "ListWindow/PathListItem.h"
 #include "Platform/Desktop/Alerts.h"
 #include "Platform/Log.h"
 #include "Platform/MountedVolumes.h"
@@ -22,9 +24,14 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 namespace {
 using StorePtr = std::shared_ptr<AnyStore>;
+
+// A removal of this many rows is worked out off the main thread.
+constexpr std::size_t kManyRemoved = 10000;
 
 std::vector<Path> selectionOf(const StoreState& state) {
     const auto* selectable = dynamic_cast<const SelectableFileState*>(&state);
@@ -147,6 +154,46 @@ void ListWindow::SelectContainersToAdd::run(const StoreState&, AnyStore& store) 
 
 void ListWindow::RemoveSelectedItems::run(const StoreState& state, AnyStore& store) const {
     if (!trash) {
+        const auto* list = dynamic_cast<const ListWindowState*>(&state);
+        if (list && list->view && list->dataSource && Threads::isMainThread()) {
+            // Many rows (Select All on a whole volume's results): the main thread only takes the rows;
+            // their names, and which rows they name, are worked out on a worker, and the event is sent
+            // from there.
+            auto selected = list->dataSource->selectedRows(*list->view);
+            if (selected.size() >= kManyRemoved) {
+                auto all = list->dataSource->items();
+                Threads::runInBackground([selected = std::move(selected), all = std::move(all),
+                                          version = list->dataSource->topVersion(),
+                                          target = store.shared_from_this()]() mutable {
+                    std::vector<Path> items;
+                    items.reserve(selected.size());
+                    std::unordered_set<std::string_view> named;
+                    named.reserve(selected.size());
+                    for (const auto& row : selected) {
+                        items.push_back(row->source);
+                        named.insert(row->source.withoutFinalSeparator());
+                    }
+                    auto answers = std::make_shared<TopRowAnswers>();
+                    answers->version = version;
+                    answers->drop.resize(all.size());
+                    for (std::size_t i = 0; i < all.size(); ++i) {
+                        answers->drop[i] = named.contains(all[i]->source.withoutFinalSeparator());
+                    }
+                    named.clear();
+                    selected.clear();
+                    all.clear();
+                    target->dispatchEvent<ItemsRemovedEvent>(std::move(items), std::move(answers));
+                });
+                return;
+            }
+            std::vector<Path> items;
+            items.reserve(selected.size());
+            for (const auto& row : selected) {
+                items.push_back(row->source);
+            }
+            store.dispatchEvent<ItemsRemovedEvent>(std::move(items));
+            return;
+        }
         store.dispatchEvent<ItemsRemovedEvent>(selectionOf(state));
         return;
     }

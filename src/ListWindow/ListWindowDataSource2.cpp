@@ -6,9 +6,12 @@
 #include "Platform/Files.h"
 #include "Platform/Memory.h"
 #include "Platform/PathText.h"
+#include "ListWindow/OutlineSelection.h"
 #include "Platform/Threads.h"
 
 #include <QCoreApplication>
+#include <QItemSelectionModel>
+#include <QTreeView>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -33,6 +36,9 @@ constexpr std::size_t kEntryBatch = 128;
 // A list this long holds enough heap to give back once it has gone, or once the copies made to fill it
 // have.
 constexpr std::size_t kManyRows = 100000;
+
+// Rows that go in larger numbers than this are freed off the main thread.
+constexpr std::size_t kReleasedElsewhere = 10000;
 
 // Beyond this many separate steps, a change of the rows is shown as one new set of rows: each step costs
 // the outline a pass over every row.
@@ -141,10 +147,13 @@ void ListWindowDataSource2::drain() {
             break;
         }
         if (head->second.change) {
-            const RowChange change = std::move(*head->second.change);
+            RowChange change = std::move(*head->second.change);
             m_pending.erase(head);
             ++m_nextToApply;
             runChange(change);
+            if (change.freedElsewhere) {
+                Threads::runInBackground([done = std::move(change)] {});
+            }
             continue;
         }
         if (!showArrived(head->second)) {
@@ -187,6 +196,9 @@ void ListWindowDataSource2::drain() {
             }
         }
         runChange(*change);
+        if (change->freedElsewhere) {
+            Threads::runInBackground([done = std::move(change)] {});
+        }
     }
     // No row of an event before the next one to apply is still being built.
     m_laterMoves->dropBelow(m_nextToApply);
@@ -266,8 +278,19 @@ void ListWindowDataSource2::mapRows(const QModelIndex& parentIndex, PathListItem
     bool anyReplaced = false;
     const std::string_view folder =
         parentRow ? Platform::withoutFinalSeparators(parentRow->source.path()) : std::string_view();
+    // Answers worked out off the main thread hold while the top-level rows are as they were then.
+    const TopRowAnswers* known = !parentRow && change.known && change.known->version == m_topVersion &&
+                                         change.known->drop.size() == rows.size()
+                                     ? change.known.get()
+                                     : nullptr;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        answers[i] = change.map(*rows[i]);
+        if (known) {
+            if (known->drop[i]) {
+                answers[i] = std::shared_ptr<PathListItem>();
+            }
+        } else {
+            answers[i] = change.map(*rows[i]);
+        }
         // An entry moved into another folder leaves this one; it shows among the entries of its new
         // folder where these are listed.
         if (parentRow && answers[i] && *answers[i] &&
@@ -318,6 +341,9 @@ void ListWindowDataSource2::mapRows(const QModelIndex& parentIndex, PathListItem
         }
         rows = std::move(kept);
         renumber(rows, parentRow);
+        if (!parentRow) {
+            ++m_topVersion;
+        }
         QModelIndexList moved;
         moved.reserve(persistent.size());
         for (qsizetype i = 0; i < persistent.size(); ++i) {
@@ -331,9 +357,14 @@ void ListWindowDataSource2::mapRows(const QModelIndex& parentIndex, PathListItem
         }
         changePersistentIndexList(persistent, moved);
         Q_EMIT layoutChanged();
+        releaseElsewhere(std::move(released));
     } else if (steps > 0) {
         // Only drops: each run of dropped rows goes in one step.
         const auto isDropped = [&](std::size_t i) { return answers[i] && !*answers[i]; };
+        Rows released;
+        if (!parentRow) {
+            ++m_topVersion;
+        }
         for (std::size_t i = rows.size(); i-- > 0;) {
             if (!isDropped(i)) {
                 continue;
@@ -345,12 +376,14 @@ void ListWindowDataSource2::mapRows(const QModelIndex& parentIndex, PathListItem
             beginRemoveRows(parentIndex, int(first), int(i));
             for (std::size_t k = first; k <= i; ++k) {
                 forget(*rows[k]);
+                released.push_back(std::move(rows[k]));
             }
             rows.erase(rows.begin() + std::ptrdiff_t(first), rows.begin() + std::ptrdiff_t(i) + 1);
             renumber(rows, parentRow, first);
             endRemoveRows();
             i = first;
         }
+        releaseElsewhere(std::move(released));
     }
     for (PathListItem* folder : relist) {
         fetchMore(indexOf(folder));
@@ -363,6 +396,49 @@ void ListWindowDataSource2::mapRows(const QModelIndex& parentIndex, PathListItem
             mapRows(indexOf(row.get()), row.get(), row->children, change);
         }
     }
+}
+
+void ListWindowDataSource2::releaseElsewhere(Rows rows) {
+    // Freeing a million rows takes the main thread a while; the outline no longer knows them.
+    if (rows.size() >= kReleasedElsewhere) {
+        Threads::runInBackground([rows = std::move(rows)]() mutable { rows.clear(); });
+    }
+}
+
+ListWindowDataSource2::Rows ListWindowDataSource2::selectedRows(const QTreeView& view) const {
+    Rows rows;
+    const QItemSelectionModel* selection = view.selectionModel();
+    if (!selection || view.model() != this) {
+        return rows;
+    }
+    const QItemSelection ranges = selection->selection();
+    const bool topLevelOnly = std::all_of(ranges.begin(), ranges.end(),
+                                          [](const QItemSelectionRange& range) { return !range.parent().isValid(); });
+    if (!topLevelOnly) {
+        for (const QModelIndex& index : ::selectedItems(view)) {
+            if (PathListItem* row = item(index); row && !row->isPlaceholder()) {
+                const Rows& siblings = row->parentRow ? row->parentRow->children : m_items;
+                rows.push_back(siblings[std::size_t(row->row)]);
+            }
+        }
+        return rows;
+    }
+    // Ranges may overlap: each row is taken once, in the order shown.
+    std::vector<bool> chosen(m_items.size(), false);
+    std::size_t count = 0;
+    for (const QItemSelectionRange& range : ranges) {
+        for (int row = std::max(0, range.top()); row <= range.bottom() && std::size_t(row) < chosen.size(); ++row) {
+            count += chosen[std::size_t(row)] ? 0 : 1;
+            chosen[std::size_t(row)] = true;
+        }
+    }
+    rows.reserve(count);
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        if (chosen[i] && !m_items[i]->isPlaceholder()) {
+            rows.push_back(m_items[i]);
+        }
+    }
+    return rows;
 }
 
 void ListWindowDataSource2::placeArrived() {
@@ -411,6 +487,7 @@ void ListWindowDataSource2::appendItems(const Rows& rows) {
     const int first = int(m_items.size());
     beginInsertRows({}, first, first + int(rows.size()) - 1);
     m_items.insert(m_items.end(), rows.begin(), rows.end());
+    ++m_topVersion;
     renumber(m_items, nullptr, std::size_t(first));
     endInsertRows();
     Q_EMIT rowsChanged();
@@ -755,6 +832,7 @@ void ListWindowDataSource2::swapInOrder(SortSnapshot& sorted) {
         held.push_back(item(index));
     }
     m_items = inOrder(sorted.top, m_items, nullptr);
+    ++m_topVersion;
     renumber(m_items, nullptr);
     for (auto& [folder, entries] : sorted.folders) {
         // The folder may have gone, or been listed again, while the sort ran.

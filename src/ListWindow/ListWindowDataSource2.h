@@ -28,6 +28,14 @@
 #include <unordered_set>
 #include <vector>
 
+// For the top-level rows as they were at one version of them, whether each one goes.
+struct TopRowAnswers {
+    std::uint64_t version = 0;
+    std::vector<bool> drop;
+};
+
+class QTreeView;
+
 class ListWindowDataSource2 : public QAbstractItemModel,
                               public std::enable_shared_from_this<ListWindowDataSource2> {
     Q_OBJECT
@@ -47,6 +55,11 @@ public:
         std::function<void()> after;
         // A move also handed to moveLaterPaths: rows built after it need nothing more from it.
         bool movesPaths = false;
+        // The map's answers for the top-level rows, worked out beforehand; used while they are as they
+        // were.
+        std::shared_ptr<const TopRowAnswers> known;
+        // What the map holds (a million names, say) is freed off the main thread once it has run.
+        bool freedElsewhere = false;
     };
 
     // The columns by identifier, with their header titles and sort keys (empty: not sortable).
@@ -78,6 +91,11 @@ public:
 
     // The top-level rows in the order shown. Each change of the rows ends with rowsChanged().
     const Rows& items() const { return m_items; }
+    // Changes with every change of which top-level rows there are, or of their order.
+    std::uint64_t topVersion() const { return m_topVersion; }
+    // The selected rows that name items, in the order shown; cheap for a selection of top-level ranges,
+    // as Select All gives.
+    Rows selectedRows(const QTreeView& view) const;
 
     void setColumns(const QStringList& identifiers, const QStringList& titles, const QStringList& sortKeys);
     QString columnIdentifier(int column) const { return m_identifiers.value(column); }
@@ -160,6 +178,8 @@ private:
     void runChange(const RowChange& change);
     void mapRows(const QModelIndex& parentIndex, PathListItem* parentRow, Rows& rows,
                  const RowChange& change);
+    // Frees the rows, off the main thread when they are many.
+    static void releaseElsewhere(Rows rows);
     // Places the entries that moved into another folder among that folder's entries, where it is listed.
     void placeArrived();
     void receiveEntries(PathListItem* folder, std::uint64_t id, std::size_t batch, std::size_t batchCount,
@@ -190,6 +210,7 @@ private:
     const CellTexts& textsOf(const PathListItem& row) const;
 
     Rows m_items;
+    std::uint64_t m_topVersion = 0;
     QStringList m_identifiers;
     QStringList m_titles;
     QStringList m_sortKeys;

@@ -216,7 +216,7 @@ ListWindowState ListWindowState::handle(const StoreEvent& event, Effects& effect
             // names up.
             changeRows(
                 dataSource, effects,
-                [view = view, items = removed->items] {
+                [view = view, items = removed->items, known = removed->answers] {
                     struct Named {
                         std::vector<std::string> owned;
                         std::unordered_set<std::string_view> names;
@@ -231,6 +231,8 @@ ListWindowState ListWindowState::handle(const StoreEvent& event, Effects& effect
                         named->names.insert(name);
                     }
                     RowChange change;
+                    change.known = known;
+                    change.freedElsewhere = items.size() >= 10000;
                     // Only top-level rows are the list's items; a folder's entries stay.
                     change.map = [named](const PathListItem& row) -> RowAnswer {
                         if (named->names.contains(row.source.withoutFinalSeparator())) {

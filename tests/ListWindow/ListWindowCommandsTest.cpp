@@ -431,3 +431,27 @@ TEST_F(ListWindowTest, RenamedRowsStaySelectedAndAnExpandedFolderShowsItsEntries
     EXPECT_NE(window->selectedItemModifiedDate()->text(), "Unknown");
     EXPECT_EQ(window->selectedItemSize()->text(), "3 bytes");
 }
+
+TEST_F(ListWindowTest, RemovingManyRowsTakesEveryRowOfTheirItemsAndNoOther) {
+    // Enough rows that their names are gathered off the main thread.
+    std::vector<Path> items;
+    for (int i = 0; i < 10000; ++i) {
+        items.push_back(file("many/f" + std::to_string(i)));
+    }
+    // A second row of the first item, not selected, goes with it; an item not selected stays.
+    items.push_back(items.front());
+    items.push_back(file("keep"));
+    auto window = open(items);
+    auto& rows = model(*window);
+    ASSERT_EQ(rows.items().size(), 10002);
+    window->outlineView()->selectionModel()->select(
+        QItemSelection(rows.index(0, 0), rows.index(9999, 0)),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    settle();
+    window->removeItem();
+    settle();
+    EXPECT_THAT(rowNames(*window), ElementsAre("keep"));
+    EXPECT_FALSE(window->outlineView()->selectionModel()->hasSelection());
+    EXPECT_EQ(window->window()->windowTitle(), "Items: 1");
+    EXPECT_TRUE(exists("many/f0"));
+}
