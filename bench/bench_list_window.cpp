@@ -398,23 +398,28 @@ int childSearch(const fs::path& scratch, const std::string& root, std::size_t wa
         true, NameSearchOption(NameSearchOption::Contains{{"file"}}), false, false);
     find->core->dispatchEvent<ResultActionUpdated>(ResultAction::newList);
     QCoreApplication::processEvents();
+    // The search, its hand-off to a new list window, and the window's first rows; then the rest of
+    // the rows filling in.
     StallWatch stalls;
+    StallWatch fillStalls;
     const auto start = Clock::now();
     stalls.start();
     find->window()->findChild<QAbstractButton*>("searchButton")->click();
     std::shared_ptr<ListWindow> list;
+    double handOff = 0;
     for (;;) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         if (!list) {
-            list = application.delegate->frontController<ListWindow>();
-            if (!list) {
-                for (const auto& controller : application.delegate->reactor->state().activeWindows) {
-                    if (auto found = std::dynamic_pointer_cast<ListWindow>(controller)) {
-                        list = found;
-                    }
+            for (const auto& controller : application.delegate->reactor->state().activeWindows) {
+                if (auto found = std::dynamic_pointer_cast<ListWindow>(controller)) {
+                    list = found;
                 }
             }
             continue;
+        }
+        if (handOff == 0 && !list->core->state().dataSource->items().empty()) {
+            handOff = stalls.longestMs();
+            fillStalls.start();
         }
         auto& rows = *list->core->state().dataSource;
         if (rows.items().size() >= wanted && rows.isSettled()) {
@@ -424,8 +429,14 @@ int childSearch(const fs::path& scratch, const std::string& root, std::size_t wa
     QCoreApplication::processEvents();
     const double seconds = secondsSince(start);
     const std::size_t count = list->core->state().dataSource->items().size();
-    std::printf("search list: %zu rows found and shown in %.3f s; longest main-thread stall %.1f ms\n", count,
-                seconds, stalls.longestMs());
+    // Resident once the window is at rest: what filling it freed has been handed back by then.
+    const auto rest = Clock::now();
+    while (secondsSince(rest) < 1.0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    std::printf("search list: %zu rows found and shown in %.3f s; longest main-thread stall %.1f ms until the "
+                "list window showed its first rows, %.1f ms while the rest filled in\n",
+                count, seconds, handOff, fillStalls.longestMs());
     std::printf("search list: resident %.0f MiB with %zu rows\n", residentMiB().first, count);
     std::fflush(stdout);
     list->close();
