@@ -49,8 +49,11 @@ public:
         QPointer<QTreeView> outlineView;
     };
     struct ItemsAddedEvent : StoreEvent {
-        explicit ItemsAddedEvent(std::vector<Path> paths) : items(std::move(paths)) {}
-        std::vector<Path> items;
+        explicit ItemsAddedEvent(std::vector<Path> paths)
+            : shared(std::make_shared<const std::vector<Path>>(std::move(paths))), items(*shared) {}
+        // The paths, shared with the workers that build their rows: a million of them are never copied.
+        std::shared_ptr<const std::vector<Path>> shared;
+        const std::vector<Path>& items;
     };
     struct ItemsRemovedEvent : StoreEvent {
         explicit ItemsRemovedEvent(std::vector<Path> paths) : items(std::move(paths)) {}

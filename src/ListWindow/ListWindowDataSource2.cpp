@@ -33,8 +33,7 @@ const QStringList& defaultSortKeys() {
 constexpr std::size_t kItemBatch = 1024;
 constexpr std::size_t kEntryBatch = 128;
 
-// A list this long holds enough heap to give back once it has gone, or once the copies made to fill it
-// have.
+// A list this long holds enough heap to give back once it has gone.
 constexpr std::size_t kManyRows = 100000;
 
 // Rows that go in larger numbers than this are freed off the main thread.
@@ -77,14 +76,15 @@ ListWindowDataSource2::~ListWindowDataSource2() {
             }
         }
     }
-    // A large list's rows are many small blocks: once they are gone, the heap they held goes back to the
-    // system rather than staying with the process.
-    const bool large = m_items.size() >= kManyRows;
-    m_items.clear();
+    // A large list's rows are many small blocks: they are freed off the main thread, and then the heap
+    // they held goes back to the system rather than staying with the process.
     m_loadedFolders.clear();
     m_texts.clear();
-    if (large) {
-        Threads::runInBackground([] { Platform::returnFreedMemory(); });
+    if (m_items.size() >= kManyRows) {
+        Threads::runInBackground([rows = std::move(m_items)]() mutable {
+            rows.clear();
+            Platform::returnFreedMemory();
+        });
     }
 }
 
@@ -99,7 +99,7 @@ void ListWindowDataSource2::setColumns(const QStringList& identifiers, const QSt
 
 // Changes in the order of their events.
 
-void ListWindowDataSource2::appendInOrder(std::uint64_t ticket, std::vector<Path> paths) {
+void ListWindowDataSource2::appendInOrder(std::uint64_t ticket, std::shared_ptr<const std::vector<Path>> paths) {
     auto job = std::make_shared<RowJob>(std::move(paths), kItemBatch, m_laterMoves, ticket);
     {
         std::lock_guard lock(m_jobsMutex);
@@ -158,10 +158,6 @@ void ListWindowDataSource2::drain() {
         }
         if (!showArrived(head->second)) {
             break;
-        }
-        if (head->second.batchCount * kItemBatch >= kManyRows) {
-            // The copies of the paths that filled a long list are gone by now.
-            Threads::runInBackground([] { Platform::returnFreedMemory(); });
         }
         m_pending.erase(m_nextToApply);
         // Every row shown so far belongs to an event taken before the sort, later events' rows wait
@@ -258,7 +254,9 @@ void ListWindowDataSource2::runChange(const RowChange& change) {
         mapRows(QModelIndex(), nullptr, m_items, change);
         placeArrived();
         if (change.entriesToo && !m_loads.empty()) {
-            auto later = std::make_shared<RowChange>(RowChange{change.map, true, {}});
+            auto later = std::make_shared<RowChange>();
+            later->map = change.map;
+            later->entriesToo = true;
             // Entries are never built after a move: every change applies to them.
             for (auto& [folder, load] : m_loads) {
                 load.later.emplace_back(std::numeric_limits<std::uint64_t>::max(), later);
@@ -529,7 +527,8 @@ void ListWindowDataSource2::fetchMore(const QModelIndex& parent) {
                     entries.emplace_back(source.fileSystem(), Platform::joinPath(base, name));
                 }
             }
-            auto job = std::make_shared<RowJob>(std::move(entries), RowJob::Kind::entries, kEntryBatch);
+            auto job = std::make_shared<RowJob>(std::make_shared<const std::vector<Path>>(std::move(entries)),
+                                                RowJob::Kind::entries, kEntryBatch);
             const std::size_t count = job->batchCount();
             const auto deliver = [weak, folder, id, count](std::size_t batch, Rows rows, RowJob::Through) {
                 if (auto self = weak.lock()) {

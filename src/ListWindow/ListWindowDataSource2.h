@@ -74,7 +74,7 @@ public:
 
     // Any thread: builds rows for the paths on the row workers and appends them, batch by batch, in the
     // place of the ticket. Returns at once.
-    void appendInOrder(std::uint64_t ticket, std::vector<Path> paths);
+    void appendInOrder(std::uint64_t ticket, std::shared_ptr<const std::vector<Path>> paths);
     // Any thread, once the ticket is taken: the move of that ticket also applies to the paths of earlier
     // add events not yet built, which are then built where it put them.
     void moveLaterPaths(std::uint64_t ticket, LaterMoves::Map map) { m_laterMoves->add(ticket, std::move(map)); }

@@ -204,10 +204,9 @@ ListWindowState ListWindowState::handle(const StoreEvent& event, Effects& effect
     } else if (const auto* added = dynamic_cast<const ListWindow::ItemsAddedEvent*>(&event)) {
         if (dataSource && !added->items.empty()) {
             const std::uint64_t ticket = dataSource->takeTicket();
-            // The store runs effects before the event is released: the paths are copied there, outside
-            // the store's lock, and the rows are built on the row workers.
-            effects.add([dataSource = dataSource, ticket, items = &added->items] {
-                dataSource->appendInOrder(ticket, *items);
+            // The rows are built on the row workers, from the event's own paths.
+            effects.add([dataSource = dataSource, ticket, items = added->shared] {
+                dataSource->appendInOrder(ticket, items);
             });
         }
     } else if (const auto* removed = dynamic_cast<const ListWindow::ItemsRemovedEvent*>(&event)) {

@@ -66,12 +66,11 @@ Path LaterMoves::apply(const Moves& moves, Path path) {
     return path;
 }
 
-RowJob::RowJob(std::vector<Path> paths, Kind kind, std::size_t batchSize)
+RowJob::RowJob(Paths paths, Kind kind, std::size_t batchSize)
     : m_paths(std::move(paths)), m_kind(kind), m_batchSize(std::max<std::size_t>(1, batchSize)),
-      m_batchCount((m_paths.size() + m_batchSize - 1) / m_batchSize) {}
+      m_batchCount((m_paths->size() + m_batchSize - 1) / m_batchSize) {}
 
-RowJob::RowJob(std::vector<Path> paths, std::size_t batchSize, std::shared_ptr<const LaterMoves> moves,
-               std::uint64_t ticket)
+RowJob::RowJob(Paths paths, std::size_t batchSize, std::shared_ptr<const LaterMoves> moves, std::uint64_t ticket)
     : RowJob(std::move(paths), Kind::items, batchSize) {
     m_moves = std::move(moves);
     m_ticket = ticket;
@@ -103,7 +102,8 @@ void RowJob::runOne() {
         return;
     }
     const std::size_t first = batch * m_batchSize;
-    const std::size_t last = std::min(m_paths.size(), first + m_batchSize);
+    const std::vector<Path>& paths = *m_paths;
+    const std::size_t last = std::min(paths.size(), first + m_batchSize);
     RowContext context;
     LaterMoves::Moves moves = m_moves ? m_moves->after(m_ticket) : LaterMoves::Moves();
     const auto lastTicket = [&] { return moves.empty() ? m_ticket : moves.back().first; };
@@ -126,14 +126,13 @@ void RowJob::runOne() {
         return row;
     };
     for (std::size_t i = first; i < last && !cancelled(); ++i) {
-        // Each path is read by this worker alone; the row takes it over.
-        Path added = std::move(m_paths[i]);
-        auto row = buildOne(moves.empty() ? added : LaterMoves::apply(moves, added));
+        const Path& added = paths[i];
+        auto row = moves.empty() ? buildOne(added) : buildOne(LaterMoves::apply(moves, added));
         if (!row && m_kind == Kind::entries) {
             row = PathListItem::placeholder(added);
         }
         if (!row && m_moves) {
-            unread.emplace_back(rows.size(), std::move(added));
+            unread.emplace_back(rows.size(), added);
         }
         rows.push_back(std::move(row));
         if (!moves.empty() || m_moves) {
@@ -161,18 +160,23 @@ void RowJob::runOne() {
     if (cancelled()) {
         return;
     }
-    if (!unread.empty()) {
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (rows[i]) {
-                rows[kept] = std::move(rows[i]);
-                through[kept] = through[i];
-                ++kept;
-            }
-        }
-        rows.resize(kept);
-        through.resize(kept);
+    if (m_builtBatches.fetch_add(1) + 1 == m_batchCount) {
+        // No worker reads the paths any more: they go here, off the main thread.
+        m_paths.reset();
     }
+    // An item that cannot be read gives no row.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i]) {
+            rows[kept] = std::move(rows[i]);
+            if (!through.empty()) {
+                through[kept] = through[i];
+            }
+            ++kept;
+        }
+    }
+    rows.resize(kept);
+    through.resize(std::min(through.size(), kept));
     if (moves.empty()) {
         through.clear();
     }

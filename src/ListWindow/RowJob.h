@@ -60,10 +60,10 @@ public:
     // quit waits for them.
     static QThreadPool& pool();
 
-    RowJob(std::vector<Path> paths, Kind kind, std::size_t batchSize);
+    using Paths = std::shared_ptr<const std::vector<Path>>;
+    RowJob(Paths paths, Kind kind, std::size_t batchSize);
     // Rows of the add event of that ticket, built where the moves folded after it put their paths.
-    RowJob(std::vector<Path> paths, std::size_t batchSize, std::shared_ptr<const LaterMoves> moves,
-           std::uint64_t ticket);
+    RowJob(Paths paths, std::size_t batchSize, std::shared_ptr<const LaterMoves> moves, std::uint64_t ticket);
     ~RowJob();
 
     std::size_t batchCount() const { return m_batchCount; }
@@ -82,7 +82,9 @@ private:
     void runOne();
     void writeTimings(std::size_t batch, std::vector<Built> built);
 
-    std::vector<Path> m_paths;
+    // Read by the workers, each its own batches; let go once every batch is built.
+    Paths m_paths;
+    std::atomic<std::size_t> m_builtBatches{0};
     const Kind m_kind;
     const std::size_t m_batchSize;
     const std::size_t m_batchCount;
