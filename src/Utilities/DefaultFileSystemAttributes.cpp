@@ -3,6 +3,7 @@
 
 #include "Parsers/FinderInfo.h"
 #include "Parsers/FourCharCode.h"
+#include "Parsers/TagList.h"
 #include "Parsers/TextBytes.h"
 #include "Platform/FinderInfoAttribute.h"
 #include "Platform/ItemAttributes.h"
@@ -108,9 +109,72 @@ void removeTagAttribute(const std::string& path, const std::string& name) {
     }
 }
 
-// Writes the tags into both attributes, or removes both for no tags. A name the Finder's list cannot hold
-// (empty, not UTF-8, or with a line break) fails before anything is written; a name with a comma is left
-// out of the freedesktop text only, which has no way to hold it.
+// The bytes of a tag attribute; nothing when the item has none.
+std::optional<std::string> storedTagAttribute(const std::string& path, const std::string& name) {
+    auto bytes = Platform::getXattr(path, name, Platform::Links::noFollow);
+    if (!bytes) {
+        if (bytes.error().code == ENODATA) {
+            return std::nullopt;
+        }
+        throw ErrorException(bytes.error());
+    }
+    return std::move(*bytes);
+}
+
+// The Finder's list rewritten for the tags: what it holds that was not changed (an entry this system
+// cannot read included) stays byte for byte. Nothing: the attribute is to go.
+std::optional<std::string> userTagsToWrite(const std::optional<std::string>& stored,
+                                           const std::vector<UserTag>& wanted) {
+    std::vector<std::optional<PlistValue>> entries;
+    if (stored) {
+        if (auto binary = parseBinaryPropertyListArray(*stored)) {
+            const auto kept = keptUserTagEntries(*binary, wanted);
+            if (kept.empty()) {
+                return std::nullopt;
+            }
+            if (auto bytes = withBinaryPropertyListArray(*stored, kept)) {
+                return bytes;
+            }
+            throw ErrorException(Error::posix(E2BIG, "the item's tag list is too large to be rewritten"));
+        }
+        const auto value = parsePropertyList(*stored);
+        if (!value || !value->array()) {
+            throw ErrorException(
+                Error::posix(EINVAL, "the item's tag list cannot be read, and is left as it is"));
+        }
+        entries.assign(value->array()->items.begin(), value->array()->items.end());
+    }
+    PlistArray list;
+    for (const KeptOrNewElement& element : keptUserTagEntries(entries, wanted)) {
+        if (const auto* index = std::get_if<std::size_t>(&element)) {
+            list.items.push_back(*entries[*index]);
+        } else {
+            list.items.push_back(PlistValue{std::get<std::string>(element)});
+        }
+    }
+    if (list.items.empty()) {
+        return std::nullopt;
+    }
+    auto bytes = binaryPropertyList(PlistValue{std::move(list)});
+    if (!bytes) {
+        throw ErrorException(Error::posix(EINVAL, "the tags could not be stored"));
+    }
+    return bytes;
+}
+
+void writeTagAttribute(const std::string& path, const std::string& name,
+                       const std::optional<std::string>& bytes) {
+    if (bytes) {
+        throwIfFailed(Platform::setXattr(path, name, *bytes, Platform::Links::noFollow));
+    } else {
+        removeTagAttribute(path, name);
+    }
+}
+
+// Writes the tags into both attributes, keeping every entry they hold that the change did not touch, and
+// removes an attribute left with nothing. A name the Finder's list cannot hold (empty, not UTF-8, or with a
+// line break) fails before anything is written; a name with a comma is left out of the freedesktop text
+// only, which has no way to hold it.
 void writeTags(const std::string& path, const FinderTagSet& tags) {
     std::vector<const FinderTag*> sorted;
     for (const FinderTag& tag : tags) {
@@ -120,31 +184,22 @@ void writeTags(const std::string& path, const FinderTagSet& tags) {
         }
         sorted.push_back(&tag);
     }
-    if (sorted.empty()) {
-        removeTagAttribute(path, kUserTagsAttribute);
-        removeTagAttribute(path, kXdgTagsAttribute);
-        return;
-    }
     std::sort(sorted.begin(), sorted.end(),
               [](const FinderTag* a, const FinderTag* b) { return a->name < b->name; });
-    PlistArray list;
-    std::string xdgText;
+    std::vector<UserTag> wanted;
+    std::vector<std::string> xdgNames;
     for (const FinderTag* tag : sorted) {
-        list.items.push_back(PlistValue{tag->name + "\n" + std::to_string(labelNumber(*tag))});
+        wanted.push_back(UserTag{tag->name, tag->name + "\n" + std::to_string(labelNumber(*tag))});
         if (tag->name.find(',') == std::string::npos) {
-            xdgText += (xdgText.empty() ? "" : ",") + tag->name;
+            xdgNames.push_back(tag->name);
         }
     }
-    const auto bytes = binaryPropertyList(PlistValue{std::move(list)});
-    if (!bytes) {
-        throw ErrorException(Error::posix(EINVAL, "the tags could not be stored"));
-    }
-    throwIfFailed(Platform::setXattr(path, kUserTagsAttribute, *bytes, Platform::Links::noFollow));
-    if (xdgText.empty()) {
-        removeTagAttribute(path, kXdgTagsAttribute);
-    } else {
-        throwIfFailed(Platform::setXattr(path, kXdgTagsAttribute, xdgText, Platform::Links::noFollow));
-    }
+    // Both are worked out before either is written, so that a refusal leaves the item as it was.
+    const auto userTags = userTagsToWrite(storedTagAttribute(path, kUserTagsAttribute), wanted);
+    const std::string xdgText =
+        xdgTagText(storedTagAttribute(path, kXdgTagsAttribute).value_or(""), xdgNames);
+    writeTagAttribute(path, kUserTagsAttribute, userTags);
+    writeTagAttribute(path, kXdgTagsAttribute, xdgText.empty() ? std::nullopt : std::optional(xdgText));
 }
 
 // Puts back the two tag attributes as a snapshot read them, byte for byte: formed again from the tags,
