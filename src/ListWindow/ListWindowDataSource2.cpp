@@ -33,7 +33,7 @@ const QStringList& defaultSortKeys() {
 constexpr std::size_t kItemBatch = 1024;
 constexpr std::size_t kEntryBatch = 128;
 
-// A list this long holds enough heap to give back once it has gone.
+// A list this long holds enough heap to give back once it has filled in, and once it has gone.
 constexpr std::size_t kManyRows = 100000;
 
 // Rows that go in larger numbers than this are freed off the main thread.
@@ -158,6 +158,11 @@ void ListWindowDataSource2::drain() {
         }
         if (!showArrived(head->second)) {
             break;
+        }
+        if (head->second.batchCount * kItemBatch >= kManyRows) {
+            // What was copied to fill a long list (by the search that found it, say) is freed by now:
+            // the heap it held goes back to the system.
+            Threads::runInBackground([] { Platform::returnFreedMemory(); });
         }
         m_pending.erase(m_nextToApply);
         // Every row shown so far belongs to an event taken before the sort, later events' rows wait
