@@ -15,6 +15,7 @@
 #include "Platform/Log.h"
 #include "Platform/Threads.h"
 #include "Utilities/FileHelpers.h"
+#include "Utilities/FileSizeCache.h"
 #include "Utilities/FileSystem.h"
 #include "Utilities/MutableAttributes.h"
 
@@ -120,6 +121,11 @@ std::optional<Error> place(Destinations& d, EditableField field, const PendingVa
     return std::nullopt;
 }
 
+// A rename refused because the name is taken names the item in the way; other refusals name the item.
+Error moveRefusal(const Error& error, const Path& item, const Path& target) {
+    return error.code == EEXIST ? Files::existingItem(target) : Files::refusalInWords(error, item);
+}
+
 Error errorOf(const std::exception& e) {
     if (const auto* error = dynamic_cast<const ErrorException*>(&e)) {
         return error->error();
@@ -218,13 +224,14 @@ private:
         if (const auto problem = singleNameProblem(newName)) {
             moveError = Error::posix(EINVAL, *problem);
         } else if (const auto result = m_fs.move(m_item, target); !result) {
-            moveError = result.error();
+            moveError = moveRefusal(result.error(), m_item, target);
         }
         if (moveError) {
             logError("unable to rename file. path={} destination={} error={}", m_item, target, *moveError);
             throw ErrorException(*moveError);
         }
         m_destination = target;
+        FolderSizes::itemRenamed(m_item, target);
     }
 
     // Puts back what was begun, the rename first, so that the attributes are restored on the item where
@@ -237,6 +244,7 @@ private:
                          back.error());
                 where = *m_destination;
             } else {
+                FolderSizes::itemRenamed(*m_destination, m_item);
                 m_destination.reset();
             }
         }
@@ -252,7 +260,10 @@ private:
         }
         if (m_posixBegun) {
             try {
-                m_fs.updatePosixAttributes(where, m_posixBefore);
+                // The whole mode as it was read, after the owner and group: a chown cleared the set-id bits.
+                MutablePosixFileAttributes restore(m_posixBefore);
+                restore.setRestoresWholeMode(true);
+                m_fs.updatePosixAttributes(where, restore);
             } catch (const std::exception& e) {
                 logError("failed to rollback posix attributes. path={} error={}", where, errorOf(e));
             }
@@ -343,8 +354,9 @@ void renameShownItem(const InfoWindowState& kept, const RenamingStrategy& strate
         } else {
             const Path destination = renamed(*parent, *newName);
             if (const auto result = item->fileSystem().move(*item, destination); !result) {
-                fail(result.error(), *newName != item->name());
+                fail(moveRefusal(result.error(), *item, destination), *newName != item->name());
             } else {
+                FolderSizes::itemRenamed(*item, destination);
                 moved.emplace(*item, destination);
             }
         }

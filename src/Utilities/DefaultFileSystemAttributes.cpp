@@ -9,6 +9,7 @@
 #include "Platform/Xattr.h"
 #include "Utilities/DefaultAttributeViews.h"
 #include "Utilities/ExtendedAttributes.h"
+#include "Utilities/FileHelpers.h"
 #include "Utilities/FinderComment.h"
 #include "Utilities/FinderLabels.h"
 #include "Utilities/MutableAttributes.h"
@@ -35,6 +36,22 @@ ItemRecord readRecordOrThrow(const Path& path) {
 void throwIfFailed(const std::expected<void, Error>& done) {
     if (!done) {
         throw ErrorException(done.error());
+    }
+}
+
+// The same for a write to `item`, its refusal said in words that name the item.
+void throwIfRefused(const std::expected<void, Error>& done, const Path& item, bool extendedAttributes) {
+    if (!done) {
+        throw ErrorException(Files::refusalInWords(done.error(), item, extendedAttributes));
+    }
+}
+
+// Runs a write of an extended attribute that throws, its refusal said in words.
+template <typename Write> void writeAttribute(const Path& item, Write write) {
+    try {
+        write();
+    } catch (const ErrorException& e) {
+        throw ErrorException(Files::refusalInWords(e.error(), item, true));
     }
 }
 
@@ -69,9 +86,10 @@ void refuseLink(const ItemRecord& record) {
     }
 }
 
-// Writes changed Finder information. An attribute the reader could not take in (larger than it reads) is
-// refused rather than replaced, so that none of its bytes are lost.
-void writeFinderBytes(const ItemRecord& record, const std::string& bytes) {
+// Whether changed Finder information may be written, checked before any write. An attribute the reader
+// could not take in (larger than it reads) is refused rather than replaced, so that none of its bytes are
+// lost.
+void refuseFinderBytes(const ItemRecord& record) {
     refuseLink(record);
     if (!record.finderInfo) {
         const auto present =
@@ -81,7 +99,11 @@ void writeFinderBytes(const ItemRecord& record, const std::string& bytes) {
                 Error::posix(E2BIG, "the item's Finder information is larger than this system can read"));
         }
     }
-    throwIfFailed(Platform::writeFinderInfo(record.path, record.finderInfo, bytes));
+}
+
+// Writes changed Finder information, once refuseFinderBytes() let it through.
+void writeFinderBytes(const Path& item, const ItemRecord& record, const std::string& bytes) {
+    throwIfRefused(Platform::writeFinderInfo(record.path, record.finderInfo, bytes), item, true);
 }
 
 std::string withFlag(std::string bytes, std::uint16_t flag, bool on) {
@@ -105,6 +127,17 @@ void removeTagAttribute(const std::string& path, const std::string& name) {
     const auto removed = Platform::removeXattr(path, name, Platform::Links::noFollow);
     if (!removed && removed.error().code != ENODATA) {
         throw ErrorException(removed.error());
+    }
+}
+
+// A tag name the Finder's list cannot hold (empty, not UTF-8, or with a line break) is refused before
+// anything is written.
+void refuseTagNames(const FinderTagSet& tags) {
+    for (const FinderTag& tag : tags) {
+        if (tag.name.empty() || !isValidUtf8(tag.name) ||
+            tag.name.find_first_of("\n\r") != std::string::npos || tag.name.find('\0') != std::string::npos) {
+            throw ErrorException(Error::posix(EINVAL, "a tag name must be one line of text"));
+        }
     }
 }
 
@@ -202,23 +235,34 @@ void DefaultFileSystem::updateBasicAttributes(const Path& path, const BasicAttri
     const ItemRecord record = readRecordOrThrow(path);
     const DefaultBasicAttributes current(path, std::make_shared<const ItemRecord>(record));
 
-    // Linux cannot set a birth time: a changed one fails before anything is written.
+    // Every refusal comes before the first write, so that a refused write leaves the item as it was.
+    // Linux cannot set a birth time.
     if (const auto creation = snapshot->creationDate(); creation && creation != current.creationDate()) {
         throw ErrorException(
             Error::posix(EOPNOTSUPP, "the file system does not allow setting the creation date"));
     }
-    throwIfFailed(Platform::setItemTimes(record.path, timespecOf(snapshot->lastAccessedDate()),
-                                         timespecOf(snapshot->lastModifiedDate())));
-    refuseMovedTimes(path, current, *snapshot);
-
+    const timespec accessed = timespecOf(snapshot->lastAccessedDate());
+    const timespec modified = timespecOf(snapshot->lastModifiedDate());
     // The flag only changes when the item's visibility does: a name beginning with "." is hidden without it.
     std::string bytes(record.finderBytes());
     if (snapshot->isInvisible() != current.isInvisible()) {
         bytes = withFlag(std::move(bytes), FinderInfo::Flag::invisible, snapshot->isInvisible());
     }
     bytes = withFlag(std::move(bytes), FinderInfo::Flag::extensionHidden, snapshot->isExtensionHidden());
-    if (bytes != record.finderBytes()) {
-        writeFinderBytes(record, bytes);
+    const bool flagsChanged = bytes != record.finderBytes();
+    if (flagsChanged) {
+        refuseFinderBytes(record);
+    }
+
+    // Times already as asked are not written again: a rollback of a write that never happened writes
+    // nothing, and so cannot fail.
+    if (snapshot->lastAccessedDate() != current.lastAccessedDate() ||
+        snapshot->lastModifiedDate() != current.lastModifiedDate()) {
+        throwIfRefused(Platform::setItemTimes(record.path, accessed, modified), path, false);
+        refuseMovedTimes(path, current, *snapshot);
+    }
+    if (flagsChanged) {
+        writeFinderBytes(path, record, bytes);
     }
 }
 
@@ -239,17 +283,23 @@ void DefaultFileSystem::updatePosixAttributes(const Path& path, const PosixFileA
             throw ErrorException(Error::posix(EINVAL, "no group is named " + name));
         }
     }
+    // A snapshot that puts an item back gives back its whole mode, the set-id bits a change of owner
+    // cleared included; any other values change the read and write bits alone.
+    const auto* snapshot = dynamic_cast<const MutablePosixFileAttributes*>(&values);
+    const std::optional<int> wholeMode =
+        snapshot && snapshot->restoresWholeMode() ? snapshot->wholeMode() : std::nullopt;
     if (owner || group) {
-        throwIfFailed(Platform::setItemOwner(record.path, owner, group));
+        throwIfRefused(Platform::setItemOwner(record.path, owner, group), path, false);
         // The kernel clears the set-id bits of a file that changes hands; they stay cleared.
         record = readRecordOrThrow(path);
     }
     const mode_t mode = record.status.stx_mode & 07777;
     const auto readWrite = static_cast<mode_t>(kReadWritePermissions.mask());
     const mode_t wanted =
-        (mode & ~readWrite) | (static_cast<mode_t>(values.permissions().mask()) & readWrite);
+        wholeMode ? static_cast<mode_t>(*wholeMode) & 07777
+                  : (mode & ~readWrite) | (static_cast<mode_t>(values.permissions().mask()) & readWrite);
     if (wanted != mode) {
-        throwIfFailed(Platform::setItemMode(record.path, wanted));
+        throwIfRefused(Platform::setItemMode(record.path, wanted), path, false);
     }
 }
 
@@ -257,26 +307,24 @@ void DefaultFileSystem::updateFinderAttributes(const Path& path, const AppleAttr
     const ItemRecord record = readRecordOrThrow(path);
     const DefaultAppleAttributes current(path, std::make_shared<const ItemRecord>(record));
 
+    // Every refusal comes before the first write, so that a refused write leaves the item as it was.
     // Nothing is dropped as done: this system keeps no custom icons.
     if (values.icon() != current.icon()) {
         throw ErrorException(Error::posix(EOPNOTSUPP, "this system cannot give an item a custom icon"));
     }
-    // An immutable item takes no other change: it is unlocked first and locked last.
     const bool unlock = !values.isLocked() && current.isLocked();
     const bool lock = values.isLocked() && !current.isLocked();
-    if (unlock) {
-        throwIfFailed(Platform::setItemImmutable(record.path, false));
+    if ((unlock || lock) && !record.isDirectory() && !record.isRegularFile()) {
+        throw ErrorException(Error::posix(EOPNOTSUPP, "only a file or a folder can be locked"));
     }
 
-    if (const auto comment = values.comments(); comment != current.comments()) {
-        if (!comment) {
-            removeExtendedAttribute(path, FinderCommentPropertyName);
-        } else {
-            const auto bytes = finderCommentBytes(*comment);
-            if (!bytes) {
-                throw ErrorException(Error::posix(EILSEQ));
-            }
-            setExtendedAttribute(path, *bytes, FinderCommentPropertyName);
+    const auto comment = values.comments();
+    const bool commentChanged = comment != current.comments();
+    std::optional<std::string> commentBytes;
+    if (commentChanged && comment) {
+        commentBytes = finderCommentBytes(*comment);
+        if (!commentBytes) {
+            throw ErrorException(Error::posix(EILSEQ));
         }
     }
 
@@ -299,20 +347,48 @@ void DefaultFileSystem::updateFinderAttributes(const Path& path, const AppleAttr
     }
     bytes = withFlag(std::move(bytes), FinderInfo::Flag::nameLocked, values.isNameLocked());
     bytes = withFlag(std::move(bytes), FinderInfo::Flag::stationery, values.isStationary());
-    // A failure is thrown, so that an apply that changed nothing on disk is never reported as done.
-    if (bytes != record.finderBytes()) {
-        writeFinderBytes(record, bytes);
+    const bool finderBytesChanged = bytes != record.finderBytes();
+    if (finderBytesChanged) {
+        refuseFinderBytes(record);
     }
 
-    if (const FinderTagSet tags = values.tags(); tags != current.tags()) {
+    const FinderTagSet tags = values.tags();
+    const bool tagsChanged = tags != current.tags();
+    // A snapshot written back with its tags untouched (a rollback) restores what it read.
+    const auto* snapshot = dynamic_cast<const MutableAppleAttributes*>(&values);
+    const bool restoreReadTags = snapshot && !snapshot->tagsEdited();
+    if (tagsChanged) {
         refuseLink(record);
-        // A snapshot written back with its tags untouched (a rollback) restores what it read.
-        if (const auto* snapshot = dynamic_cast<const MutableAppleAttributes*>(&values);
-            snapshot && !snapshot->tagsEdited()) {
-            restoreTags(record.path, *snapshot);
-        } else {
-            writeTags(record.path, tags);
+        if (!restoreReadTags) {
+            refuseTagNames(tags);
         }
+    }
+
+    // An immutable item takes no other change: it is unlocked first and locked last.
+    if (unlock) {
+        throwIfFailed(Platform::setItemImmutable(record.path, false));
+    }
+    if (commentChanged) {
+        writeAttribute(path, [&] {
+            if (commentBytes) {
+                setExtendedAttribute(path, *commentBytes, FinderCommentPropertyName);
+            } else {
+                removeExtendedAttribute(path, FinderCommentPropertyName);
+            }
+        });
+    }
+    // A failure is thrown, so that an apply that changed nothing on disk is never reported as done.
+    if (finderBytesChanged) {
+        writeFinderBytes(path, record, bytes);
+    }
+    if (tagsChanged) {
+        writeAttribute(path, [&] {
+            if (restoreReadTags) {
+                restoreTags(record.path, *snapshot);
+            } else {
+                writeTags(record.path, tags);
+            }
+        });
     }
     if (lock) {
         throwIfFailed(Platform::setItemImmutable(record.path, true));

@@ -1,6 +1,7 @@
 // The shared size cache and the walks under way.
 #include "Utilities/FileSizeCache.h"
 
+#include "Platform/PathText.h"
 #include "Platform/Threads.h"
 #include "Utilities/AttributeViews.h"
 #include "Utilities/FileSystem.h"
@@ -20,6 +21,11 @@ FileSizeCache& folderSizeCache() {
 
 namespace FolderSizes {
 namespace {
+
+// "folder" and "folder/" are one item: every key is the path without its final separators.
+Path keyOf(const Path& item) {
+    return Path(item.fileSystem(), std::string(Platform::withoutFinalSeparators(item.path())));
+}
 
 struct Asker {
     bool withCounts;
@@ -131,7 +137,7 @@ void join(const Path& item, const std::shared_ptr<Asker>& asker) {
 } // namespace
 
 std::optional<ItemMeasure> known(const Path& item, bool withCounts) {
-    auto measured = folderSizeCache().get(item);
+    auto measured = folderSizeCache().get(keyOf(item));
     if (measured && withCounts && !measured->counted) {
         return std::nullopt;
     }
@@ -140,8 +146,16 @@ std::optional<ItemMeasure> known(const Path& item, bool withCounts) {
 
 Request measure(const Path& item, bool withCounts, Answer answer) {
     auto asker = std::make_shared<Asker>(Asker{withCounts, std::move(answer)});
-    join(item, asker);
+    join(keyOf(item), asker);
     return asker;
+}
+
+void itemRenamed(const Path& from, const Path& to) {
+    const Path oldKey = keyOf(from);
+    if (const auto measured = folderSizeCache().get(oldKey)) {
+        folderSizeCache().set(oldKey, std::nullopt);
+        folderSizeCache().set(keyOf(to), *measured);
+    }
 }
 
 std::uint64_t walksMade() {

@@ -460,7 +460,9 @@ TEST_F(InfoWindowCommandsTest, ARenameFromTheDialogThatMeetsAnExistingItemSaysSo
     ASSERT_TRUE(waitUntil([&] { return !services.alerts->shown().empty(); }));
     const Alert& alert = services.alerts->shown()[0].alert;
     EXPECT_EQ(alert.message, QString::fromUtf8("“a.txt” could not be renamed."));
-    EXPECT_EQ(alert.informativeText.toStdString(), ::strerror(EEXIST));
+    // The item in the way is named, with its folder.
+    EXPECT_EQ(alert.informativeText.toStdString(),
+              "An item named “new a.txt” already exists in “" + Path(environment.root()).name() + "”.");
     EXPECT_EQ(alert.window, parent.get());
     EXPECT_EQ(store->state().paths, std::vector<Path>{a});
     EXPECT_EQ(readFile(environment.path("new a.txt")), "keep");
