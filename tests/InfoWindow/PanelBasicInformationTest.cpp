@@ -3,6 +3,7 @@
 #include "InfoWindowTestFixture.h"
 
 #include "InfoWindow/BasicInformationPanel.h"
+#include "InfoWindow/InfoWindowCommands.h"
 #include "InfoWindow/PanelHelpers.h"
 #include "Platform/Xattr.h"
 #include "Utilities/FileHelpers.h"
@@ -71,9 +72,10 @@ TEST_F(InfoWindowTest, BasicPanelShowsTheItem) {
 }
 
 TEST_F(InfoWindowTest, AnItemInTheRootFolderIsLocatedByTheVolumeNameAndASlash) {
-    auto window = open({Path("/tmp")});
+    // A small folder: the panel adds up the shown folder's size, and /tmp may hold anything.
+    auto window = open({Path("/dev")});
     ASSERT_TRUE(window);
-    const std::string volume = FileSystems::default_().volumeName(Path("/tmp")).value_or("");
+    const std::string volume = FileSystems::default_().volumeName(Path("/dev")).value_or("");
     EXPECT_EQ(control<QLabel>(window, "locationField")->text().toStdString(), volume + "/");
 }
 
@@ -273,4 +275,22 @@ TEST_F(InfoWindowTest, SetAndAdjustOpenTheDateSheetsOverTheWindow) {
     ASSERT_TRUE(waitUntil([&] { return openedControllers().size() == 2; }));
     EXPECT_EQ(openedControllers().back(), "DatePickerSheetController");
     EXPECT_TRUE(window->core->state().changes.empty());
+}
+
+TEST_F(InfoWindowTest, AFolderRenamedByApplyKeepsItsSizeWithoutAnotherWalk) {
+    const Path tree = folder("before");
+    file("before/one", std::string(800, 'x'));
+    auto window = open({tree});
+    ASSERT_TRUE(window);
+    auto* size = control<QLabel>(window, "totalSizeField");
+    ASSERT_TRUE(waitUntil([&] { return size->text() != "Calculating..."; }));
+    const QString shown = size->text();
+    const std::uint64_t walks = FolderSizes::walksMade();
+
+    window->core->dispatchEvent<FieldUpdated>(EditableField::name, PendingValue(FieldValue(std::string("after"))));
+    window->core->dispatchCommand<AcceptChanges>();
+    settle();
+    ASSERT_EQ(window->core->state().paths, std::vector<Path>{Path(environment.path("after"))});
+    EXPECT_EQ(size->text(), shown);
+    EXPECT_EQ(FolderSizes::walksMade(), walks);
 }
