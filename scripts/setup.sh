@@ -5,7 +5,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 packages=(cmake ninja-build g++ clang-14 libclang-rt-14-dev qt6-base-dev qt6-base-dev-tools libicu-dev
           libplist-dev libspdlog-dev libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev dbus-daemon
-          shared-mime-info fd-find xvfb xauth desktop-file-utils)
+          shared-mime-info fd-find xvfb xauth desktop-file-utils libfuse3-dev fuse3)
 
 missing=()
 for p in "${packages[@]}"; do

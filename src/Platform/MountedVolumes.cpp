@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdlib>
 #include <dirent.h>
 #include <map>
 #include <memory>
@@ -20,9 +21,9 @@ constexpr std::array<std::string_view, 20> kPseudoTypes = {
     "debugfs", "tracefs", "pstore",      "bpf",      "mqueue", "hugetlbfs", "configfs",
     "fusectl", "autofs",  "binfmt_misc", "efivarfs", "nsfs",   "rpc_pipefs"};
 
-constexpr std::array<std::string_view, 13> kWaitingTypes = {"nfs",   "nfs4",  "cifs", "smb3", "smbfs",
-                                                            "sshfs", "fuse",  "9p",   "ceph", "glusterfs",
-                                                            "afs",   "davfs", "ncpfs"};
+constexpr std::array<std::string_view, 14> kWaitingTypes = {
+    "nfs", "nfs4", "cifs", "smb3", "smbfs", "sshfs", "fuse", "fuseblk", "9p", "ceph", "glusterfs",
+    "afs", "davfs", "ncpfs"};
 
 bool isSystemMount(std::string_view mountPoint) {
     if (isAtOrBelow(mountPoint, "/run/media")) {
@@ -96,6 +97,12 @@ bool mayWaitOnTheNetwork(std::string_view fileSystemType) {
            std::ranges::find(kWaitingTypes, fileSystemType) != kWaitingTypes.end();
 }
 
+bool itemMayWait(const std::string& path, const std::string& mountInfoFile) {
+    const char* home = std::getenv("HOME");
+    const LocalLook look(readMountInfo(mountInfoFile), home ? home : "");
+    return look.leadsToWaitingMount(path);
+}
+
 LocalLook::LocalLook(const std::vector<MountEntry>& entries, const std::string& trusted) {
     // The mount holding the trusted path: the deepest mount point above it.
     std::string trustedMount;
@@ -121,6 +128,15 @@ bool LocalLook::mayWait(std::string_view path) const {
     path = withoutFinalSeparators(path);
     return std::ranges::any_of(m_waiting,
                                [&](const std::string& mountPoint) { return isAtOrBelow(path, mountPoint); });
+}
+
+bool LocalLook::leadsToWaitingMount(const std::string& path) const {
+    if (mayWait(path)) {
+        return true;
+    }
+    // A missing component or a loop fails on the local file system at once, so it cannot wait either.
+    const auto resolved = resolve(path, true);
+    return resolved && resolved->waits;
 }
 
 std::optional<LocalLook::Resolved> LocalLook::resolve(const std::string& path, bool followFinalLink) const {

@@ -22,8 +22,15 @@ std::vector<std::string> mountedVolumes(const std::vector<MountEntry>& entries);
 std::vector<std::string> mountedVolumes(const std::string& mountInfoFile = "/proc/self/mountinfo");
 
 // Whether a mount of this type may wait on a server or a user-space daemon: network file systems and
-// FUSE.
+// every FUSE type. The one list of such types.
 bool mayWaitOnTheNetwork(std::string_view fileSystemType);
+
+// Whether reading the item at `path` may wait on a server or daemon: the path, its links followed as far
+// as that is possible without waiting, lies in a mount of a type that may wait. Decided from the current
+// mount table and local link reads alone; the item itself is never touched. The mount holding the home
+// folder counts as local (see `LocalLook`). Every window asks this before it reads an item on the main
+// thread: an item for which it says yes is read on a worker.
+bool itemMayWait(const std::string& path, const std::string& mountInfoFile = "/proc/self/mountinfo");
 
 // Looks at items the way the main thread may: never into a mount that may wait on the network or a FUSE
 // daemon, so that one server that does not answer cannot freeze the application. Links are followed one
@@ -37,6 +44,8 @@ public:
 
     // Whether the path, as written, is at or below a mount that may wait.
     bool mayWait(std::string_view path) const;
+    // Whether the path, as written or with its links followed, leads into a mount that may wait.
+    bool leadsToWaitingMount(const std::string& path) const;
 
     // The item itself (a final link is not followed); nothing when it is missing or cannot be looked at
     // without waiting.

@@ -8,7 +8,9 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <cerrno>
+#include <mutex>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,8 +19,23 @@ namespace Platform {
 namespace {
 
 int g_pipe[2] = {-1, -1};
+std::atomic<bool> g_quitting{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+void watchForQuit() {
+    static std::once_flag once;
+    if (!QCoreApplication::instance()) {
+        return;
+    }
+    std::call_once(once, [] {
+        auto* app = QCoreApplication::instance();
+        QObject::connect(
+            app, &QCoreApplication::aboutToQuit, app, [] { g_quitting = true; }, Qt::DirectConnection);
+    });
+}
 
 void onSignal(int number) {
+    g_quitting = true;
     const int saved = errno;
     const unsigned char byte = static_cast<unsigned char>(number);
     [[maybe_unused]] ssize_t ignored = ::write(g_pipe[1], &byte, 1);
@@ -34,7 +51,13 @@ void drainAndQuit() {
 
 } // namespace
 
+bool quitting() {
+    watchForQuit();
+    return g_quitting.load();
+}
+
 void quitOnTerminationSignals() {
+    watchForQuit();
     if (g_pipe[0] >= 0) {
         return;
     }

@@ -1,6 +1,7 @@
 // Which mount-table entries are volumes, and their names.
 #include "Platform/MountedVolumes.h"
 
+#include "Support/FuseMount.h"
 #include "Support/TestEnvironment.h"
 
 #include <gmock/gmock.h>
@@ -80,7 +81,7 @@ TEST(MountedVolumes, namesComeFromTheTableAndLabelsWithoutTouchingTheMount) {
 
 TEST(MountedVolumes, networkAndFuseTypesMayWait) {
     for (const char* type : {"nfs", "nfs4", "cifs", "smb3", "sshfs", "fuse.sshfs", "fuse.rclone", "fuse",
-                             "9p", "ceph", "glusterfs", "afs"}) {
+                             "fuseblk", "9p", "ceph", "glusterfs", "afs"}) {
         EXPECT_TRUE(Platform::mayWaitOnTheNetwork(type)) << type;
     }
     for (const char* type :
@@ -180,4 +181,32 @@ TEST(LocalLook, theMountHoldingTheTrustedFolderIsLookedInto) {
     EXPECT_EQ(look.isFolder(m.ssh + "/projects"), true);
     EXPECT_FALSE(look.mayWait(m.ssh + "/projects"));
     EXPECT_TRUE(look.mayWait(m.nfs));
+}
+
+// The one test the windows make before reading an item on the main thread, on a real FUSE mount: items
+// in it, and local links that lead there, may wait; local items do not; and the test itself never
+// reaches the mount.
+TEST(ItemMayWait, tellsItemsOfAFuseMountWithoutAskingIt) {
+    TestEnvironment e;
+    e.makeFile("backing/folder/file");
+    e.makeFolder("mount");
+    e.makeFile("local/file");
+    std::string whyNot;
+    const auto mount = TestSupport::FuseMount::start(e.path("backing"), e.path("mount"), &whyNot);
+    if (!mount) {
+        GTEST_SKIP() << whyNot;
+    }
+    ASSERT_EQ(::symlink(e.path("mount/folder").c_str(), e.path("local/intoMount").c_str()), 0);
+    ASSERT_EQ(::symlink("../local/file", e.path("mount/folder/back").c_str()), 0);
+    mount->setHung(true);
+    mount->clearRequests();
+    for (const char* inside : {"mount", "mount/", "mount/folder/file", "mount/folder/missing", "local/intoMount",
+                               "local/intoMount/file"}) {
+        EXPECT_TRUE(Platform::itemMayWait(e.path(inside))) << inside;
+    }
+    for (const char* outside : {"local", "local/file", "local/missing/deeper", "backing/folder/file"}) {
+        EXPECT_FALSE(Platform::itemMayWait(e.path(outside))) << outside;
+    }
+    EXPECT_TRUE(mount->requests().empty());
+    mount->setHung(false);
 }

@@ -15,6 +15,38 @@ void Alerts::install(std::shared_ptr<Alerts> alerts) {
     SharedInstance<Alerts>::install(std::move(alerts));
 }
 
+QString asSentence(QString text) {
+    text = text.trimmed();
+    if (text.isEmpty()) {
+        return text;
+    }
+    text[0] = text[0].toUpper();
+    static const QString kEnds = QStringLiteral(".!?\u2026");
+    if (!kEnds.contains(text.back())) {
+        text += u'.';
+    }
+    return text;
+}
+
+Alert failedItemsAlert(const QString& message, const std::vector<ItemFailure>& failures, QWidget* window) {
+    constexpr std::size_t kListed = 10;
+    QStringList all;
+    for (const auto& failure : failures) {
+        all << QStringLiteral("\u201C%1\u201D: %2").arg(failure.item, asSentence(failure.reason));
+    }
+    Alert alert;
+    alert.style = Alert::Style::warning;
+    alert.message = message;
+    QStringList shown = all.mid(0, qsizetype(kListed));
+    if (failures.size() > kListed) {
+        shown << QStringLiteral("and %1 more").arg(failures.size() - kListed);
+        alert.detailedText = all.join(u'\n');
+    }
+    alert.informativeText = shown.join(u'\n');
+    alert.window = window;
+    return alert;
+}
+
 void QtAlerts::show(const Alert& alert, std::function<void(int button)> answered) {
     auto* box = new QMessageBox(
         alert.style == Alert::Style::warning ? QMessageBox::Warning : QMessageBox::Information, QString(),
@@ -23,9 +55,12 @@ void QtAlerts::show(const Alert& alert, std::function<void(int button)> answered
     box->setWindowModality(alert.window ? Qt::WindowModal : Qt::ApplicationModal);
     box->setTextFormat(Qt::PlainText);
     box->setInformativeText(alert.informativeText);
-    const QPixmap icon(QStringLiteral(":/VantrelIcon.png"));
-    if (!icon.isNull()) {
-        box->setIconPixmap(icon.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    box->setDetailedText(alert.detailedText);
+    if (alert.style != Alert::Style::warning) {
+        const QPixmap icon(QStringLiteral(":/VantrelIcon.png"));
+        if (!icon.isNull()) {
+            box->setIconPixmap(icon.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        }
     }
     std::vector<QAbstractButton*> buttons;
     if (alert.buttons.isEmpty()) {

@@ -149,6 +149,39 @@ TEST(QtAlerts, showsTheTextsAndAnswersWithTheButtonsIndex) {
     box->buttons().front()->click();
 }
 
+// A warning shows the warning icon; a list of failed items shows ten of them, then how many more, and the
+// whole list in the details.
+TEST(QtAlerts, aListOfFailuresShowsTenThenTheRestInTheDetails) {
+    TestEnvironment environment;
+    EXPECT_EQ(asSentence("  permission denied "), "Permission denied.");
+    EXPECT_EQ(asSentence("Done!"), "Done!");
+    EXPECT_EQ(asSentence(""), "");
+
+    std::vector<ItemFailure> failures;
+    for (int i = 1; i <= 12; ++i) {
+        failures.push_back({QStringLiteral("item %1").arg(i), "permission denied"});
+    }
+    QWidget window;
+    const Alert alert = failedItemsAlert("12 items could not be renamed.", failures, &window);
+    QtAlerts alerts;
+    alerts.show(alert, {});
+    auto* box = topLevel<QMessageBox>();
+    ASSERT_TRUE(box);
+    const QStringList shown = box->informativeText().split('\n');
+    ASSERT_EQ(shown.size(), 11);
+    EXPECT_EQ(shown.front(), QString::fromUtf8("\u201Citem 1\u201D: Permission denied."));
+    EXPECT_EQ(shown[9], QString::fromUtf8("\u201Citem 10\u201D: Permission denied."));
+    EXPECT_EQ(shown.back(), "and 2 more");
+    EXPECT_EQ(box->detailedText().split('\n').size(), 12);
+    EXPECT_EQ(box->icon(), QMessageBox::Warning);
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    box->buttons().front()->click();
+
+    const Alert few = failedItemsAlert("Nothing renamed.", {{"a", "file exists"}}, nullptr);
+    EXPECT_EQ(few.informativeText, QString::fromUtf8("\u201Ca\u201D: File exists."));
+    EXPECT_TRUE(few.detailedText.isEmpty());
+}
+
 TEST(Pasteboard, holdsOnePlainText) {
     Pasteboard::setString("kind: Folder");
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "kind: Folder");
