@@ -55,8 +55,8 @@ void copyFolderSize(const Path& folder) {
     // A size that arrives after the person copied something else must not replace it: anything put on the
     // clipboard meanwhile, by this application or another, wins.
     auto replaced = std::make_shared<bool>(false);
-    auto watch = std::make_shared<QMetaObject::Connection>(
-        QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, [replaced] { *replaced = true; }));
+    auto watch = std::make_shared<QMetaObject::Connection>(QObject::connect(
+        QGuiApplication::clipboard(), &QClipboard::dataChanged, [replaced] { *replaced = true; }));
     // The request holds the answer and the answer the request, until the answer lets go of both.
     auto held = std::make_shared<FolderSizes::Request>();
     *held = FolderSizes::measure(folder, false, [held, replaced, watch](const ItemMeasure& measured) {

@@ -8,11 +8,43 @@
 #include "InfoWindow/FlagsPanel.h"
 #include "InfoWindow/InfoToolbar.h"
 #include "InfoWindow/PermissionsPanel.h"
+#include "InfoWindow/ShownItem.h"
 #include "Platform/Log.h"
+#include "Platform/Threads.h"
 
 #include "ui_FileInfoWindow.h"
 
 #include <QMainWindow>
+
+// Reads the shown item on a worker when it lies on a mount that may wait, once per read generation, and
+// hands the reading to the store; the panels show it as being read until then.
+class ShownItemReader : public QObject, public StoreSubscriber<InfoWindowState> {
+public:
+    std::weak_ptr<Store<InfoWindowState>> reactor;
+
+    void stateDidChange(const InfoWindowState& s) override {
+        if (!s.needsRead()) {
+            return;
+        }
+        const Path item = *s.shownItem();
+        const std::uint64_t generation = s.readGeneration;
+        if (m_asked && m_asked->isSameItem(item) && m_askedGeneration == generation) {
+            return;
+        }
+        m_asked = item;
+        m_askedGeneration = generation;
+        Threads::runInBackground([item, generation, weak = reactor] {
+            auto read = ItemSnapshot::read(item);
+            if (const auto store = weak.lock()) {
+                store->dispatchEvent<ItemRead>(std::move(read), generation);
+            }
+        });
+    }
+
+private:
+    std::optional<Path> m_asked;
+    std::uint64_t m_askedGeneration = 0;
+};
 
 InfoWindow::InfoWindow() : core(Store<InfoWindowState>::create(InfoWindowState())) {}
 
@@ -95,6 +127,7 @@ void InfoWindow::connectPanels() {
     finder.resourceForkSizeField = ui.resourceForkSizeField;
     finder.backupLabel = ui.backupLabel;
     finder.backupDatePopup = ui.backupDatePopup;
+    finder.cloneCodesButton = ui.cloneCodesButton;
     ui.cloneCodesButton->setMenu(ui.cloneCodesMenu);
     QObject::connect(ui.cloneFileTypeAction, &QAction::triggered, &finder,
                      [&finder, a = ui.cloneFileTypeAction] { finder.copyFileType(a); });
@@ -148,6 +181,9 @@ void InfoWindow::windowDidLoad() {
     core->dispatchEvent<WindowLoaded>(window());
     m_basic->window = window();
 
+    m_reader = std::make_unique<ShownItemReader>();
+    m_reader->reactor = core;
+    core->subscribe(m_reader.get());
     m_basic->reactor = core;
     core->subscribe(m_basic.get());
     m_buttons->reactor = core;

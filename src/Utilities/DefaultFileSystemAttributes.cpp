@@ -195,10 +195,8 @@ void restoreTags(const std::string& path, const MutableAppleAttributes& snapshot
 
 } // namespace
 
+// A symbolic link is an item of its own: its views describe the link, whether or not its target exists.
 std::shared_ptr<const BasicAttributeView> DefaultFileSystem::basicAttributes(const Path& path) const {
-    if (!exists(path)) {
-        return nullptr;
-    }
     auto record = readRecord(path);
     return record ? std::make_shared<DefaultBasicAttributes>(path, std::move(record)) : nullptr;
 }
@@ -214,9 +212,6 @@ std::shared_ptr<const AppleAttributeView> DefaultFileSystem::finderAttributes(co
 }
 
 std::shared_ptr<const FullAttributeView> DefaultFileSystem::allAttributes(const Path& path) const {
-    if (!path.fileSystem().exists(path)) {
-        return nullptr;
-    }
     // The three views are made together from one reading of the item.
     auto record = readRecord(path);
     if (!record) {

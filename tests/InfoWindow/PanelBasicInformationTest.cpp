@@ -287,7 +287,8 @@ TEST_F(InfoWindowTest, AFolderRenamedByApplyKeepsItsSizeWithoutAnotherWalk) {
     const QString shown = size->text();
     const std::uint64_t walks = FolderSizes::walksMade();
 
-    window->core->dispatchEvent<FieldUpdated>(EditableField::name, PendingValue(FieldValue(std::string("after"))));
+    window->core->dispatchEvent<FieldUpdated>(EditableField::name,
+                                              PendingValue(FieldValue(std::string("after"))));
     window->core->dispatchCommand<AcceptChanges>();
     settle();
     ASSERT_EQ(window->core->state().paths, std::vector<Path>{Path(environment.path("after"))});

@@ -135,9 +135,13 @@ TEST_F(PermissionsPanelTest, OwnerPopUpListsOwnerRootAndTheOtherAccounts) {
     EXPECT_TRUE(window->core->state().changes.empty());
     EXPECT_FALSE(control<QLabel>(window, "ownerChangedMarker")->isVisible());
 
-    // Groups are sorted; the file's group (nobody's) is not among them, so none is selected.
+    // Groups are sorted; the file's own group is held too, though the group list leaves it out, and shown.
+    const QString group = QString::fromStdString(item.fileSystem().posixAttributes(item)->group());
     auto* groupPopup = control<QComboBox>(window, "groupPopup");
-    EXPECT_EQ(titles(groupPopup), (QStringList{"admin", "staff", "wheel"}));
+    QStringList groups{"admin", "staff", "wheel", group};
+    groups.sort();
+    EXPECT_EQ(titles(groupPopup), groups);
+    EXPECT_EQ(groupPopup->currentText(), group);
     choose(groupPopup, "staff");
     settle();
     EXPECT_EQ(pendingValue<std::string>(window->core->state(), EditableField::group), "staff");
