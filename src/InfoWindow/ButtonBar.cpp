@@ -8,16 +8,21 @@
 #include <algorithm>
 
 void SaveAndClose::run(const StoreState& state, AnyStore& store) const {
-    // After a failure the window stays open with the edits, to correct them or revert.
-    if (!AcceptChanges::apply(state, store)) {
-        return;
-    }
     QPointer<QAbstractButton> button = closeButton;
-    Threads::runOnMain([button] {
-        if (button) {
-            button->click();
+    const auto close = [button](bool applied) {
+        // After a failure the window stays open with the edits, to correct them or revert.
+        if (!applied) {
+            return;
         }
-    });
+        Threads::runOnMain([button] {
+            if (button) {
+                button->click();
+            }
+        });
+    };
+    if (!AcceptChanges::runOffTheMainThread(state, store, close)) {
+        close(AcceptChanges::apply(state, store));
+    }
 }
 
 void ButtonBarController::connectControls() {
@@ -51,7 +56,15 @@ void ButtonBarController::stateDidChange(const InfoWindowState& s) {
     for (QPushButton* button : {applyButton.data(), saveAndCloseButton.data(), revertButton.data()}) {
         if (button) {
             button->setVisible(pending);
+            // While Apply runs on a worker, nothing may start a second one or drop the edits under it.
+            button->setEnabled(!s.applying);
         }
+    }
+    if (applyButton) {
+        if (m_applyTitle.isEmpty()) {
+            m_applyTitle = applyButton->text();
+        }
+        applyButton->setText(s.applying ? Localizable::lookup("Applying…") : m_applyTitle);
     }
     if (cancelButton) {
         cancelButton->setText(Localizable::lookup(pending ? "Cancel" : "Close"));

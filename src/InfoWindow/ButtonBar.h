@@ -52,4 +52,6 @@ private:
         Path path;
     };
     std::vector<Entry> m_entries;
+    // Apply's title in the layout, given back once an Apply on a worker ends.
+    QString m_applyTitle;
 };

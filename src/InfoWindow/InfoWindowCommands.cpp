@@ -11,8 +11,10 @@
 #include "InfoWindow/DateAdjusterSheet.h"
 #include "InfoWindow/DatePickerSheet.h"
 #include "InfoWindow/InfoWindowState.h"
+#include "InfoWindow/ShownItem.h"
 #include "Platform/Desktop/Alerts.h"
 #include "Platform/Log.h"
+#include "Platform/MountedVolumes.h"
 #include "Platform/Threads.h"
 #include "Utilities/FileHelpers.h"
 #include "Utilities/FileSizeCache.h"
@@ -314,6 +316,13 @@ void chooseCodesFrom(AnyStore& store,
                      std::function<EventPtr(const std::shared_ptr<const AppleAttributeView>&)> record) {
     std::weak_ptr<AnyStore> weak = store.weak();
     Dialogs::chooseFile(true, [weak, record = std::move(record)](Path chosen) {
+        // A chosen item on a mount that may wait is read on a worker.
+        if (Platform::itemMayWait(chosen.toAbsolutePath().path())) {
+            Threads::runInBackground([weak, record, chosen] {
+                dispatchIfAlive(weak, record(chosen.fileSystem().finderAttributes(chosen)));
+            });
+            return;
+        }
         dispatchIfAlive(weak, record(chosen.fileSystem().finderAttributes(chosen)));
     });
 }
@@ -398,8 +407,29 @@ bool AcceptChanges::apply(const StoreState& state, AnyStore& store) {
     return false;
 }
 
+bool AcceptChanges::runOffTheMainThread(const StoreState& state, AnyStore& store,
+                                        std::function<void(bool applied)> then) {
+    const auto* s = infoState(state);
+    if (!s || !Threads::isMainThread() || !s->shownItemMayWait()) {
+        return false;
+    }
+    // The window shows that it is applying and keeps answering; the outcome comes back as events.
+    store.dispatchEvent<ApplyStarted>();
+    Threads::runInBackground([kept = *s, weak = store.weak(), then = std::move(then)] {
+        if (const auto target = weak.lock()) {
+            const bool applied = apply(kept, *target);
+            if (then) {
+                then(applied);
+            }
+        }
+    });
+    return true;
+}
+
 void AcceptChanges::run(const StoreState& state, AnyStore& store) const {
-    apply(state, store);
+    if (!runOffTheMainThread(state, store, nullptr)) {
+        apply(state, store);
+    }
 }
 
 void UpdateDate::run(const StoreState& state, AnyStore& store) const {
@@ -408,20 +438,41 @@ void UpdateDate::run(const StoreState& state, AnyStore& store) const {
     if (!item) {
         return;
     }
+    // An item on a mount that may wait is not read here: the sheet starts from the dates the window shows,
+    // or from a reading on a worker when it has none yet.
+    if (Threads::isMainThread() && s->shownItemMayWait()) {
+        if (const auto shown = s->shownSnapshot(); shown && shown->dates()) {
+            openSheet(*s, store, *shown->dates());
+            return;
+        }
+        Threads::runInBackground([command = *this, kept = *s, weak = store.weak()] {
+            const auto dates = Files::dates(*kept.shownItem());
+            const auto target = weak.lock();
+            if (dates && target) {
+                command.openSheet(kept, *target, *dates);
+            }
+        });
+        return;
+    }
     const auto dates = Files::dates(*item);
     if (!dates) {
         return;
     }
+    openSheet(*s, store, *dates);
+}
+
+void UpdateDate::openSheet(const InfoWindowState& state, AnyStore& store, const FileDates& dates) const {
+    const InfoWindowState* s = &state;
     std::optional<Date> start;
     switch (field) {
     case EditableField::created:
-        start = dates->creation;
+        start = dates.creation;
         break;
     case EditableField::modified:
-        start = dates->lastModified;
+        start = dates.lastModified;
         break;
     case EditableField::accessed:
-        start = dates->lastAccessed;
+        start = dates.lastAccessed;
         break;
     default:
         return;
