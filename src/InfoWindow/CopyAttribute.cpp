@@ -171,8 +171,8 @@ void CopyAttribute::run(const StoreState& state, AnyStore&) const {
     if (Threads::isMainThread() && info->shownItemMayWait()) {
         const auto watch = std::make_shared<const ClipboardWatch>();
         Threads::runInBackground([copied, item = *shown, watch] {
-            const auto basic = copied == CopyableAttribute::sizeInfo ? item.fileSystem().basicAttributes(item)
-                                                                      : nullptr;
+            const auto basic =
+                copied == CopyableAttribute::sizeInfo ? item.fileSystem().basicAttributes(item) : nullptr;
             if (basic && basic->isDirectory()) {
                 Threads::runOnMain([item, watch] { copyFolderSize(item, watch); });
                 return;
@@ -189,7 +189,8 @@ void CopyAttribute::run(const StoreState& state, AnyStore&) const {
     if (copied == CopyableAttribute::sizeInfo) {
         const auto basic = shown->fileSystem().basicAttributes(*shown);
         if (basic && basic->isDirectory()) {
-            Threads::onMain([folder = *shown] { copyFolderSize(folder, std::make_shared<const ClipboardWatch>()); });
+            Threads::onMain(
+                [folder = *shown] { copyFolderSize(folder, std::make_shared<const ClipboardWatch>()); });
             return;
         }
     }
