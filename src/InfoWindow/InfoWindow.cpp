@@ -14,6 +14,8 @@
 
 #include "ui_FileInfoWindow.h"
 
+#include <QComboBox>
+#include <QLabel>
 #include <QMainWindow>
 
 // Reads the shown item on a worker when it lies on a mount that may wait, once per read generation, and
@@ -56,8 +58,41 @@ QWidget* InfoWindow::makeWindow() {
     m_ui = std::make_unique<Ui::FileInfoWindow>();
     m_ui->setupUi(window);
     Localizable::wakeUp(window);
+    keepWidth(window);
     connectPanels();
     return window;
+}
+
+void InfoWindow::keepWidth(QWidget* window) {
+    // Markers, the edit buttons and the fields of a regular file keep their room while hidden, and texts that
+    // change with the item shown take the room there is: the window keeps its width when a marker appears or
+    // another item is chosen.
+    const auto retain = [](QWidget* widget) {
+        QSizePolicy policy = widget->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        widget->setSizePolicy(policy);
+    };
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        if (label->objectName().endsWith(QLatin1String("Marker"))) {
+            retain(label);
+        }
+    }
+    const auto& ui = *m_ui;
+    for (QWidget* widget : std::initializer_list<QWidget*>{
+             ui.versionLabel, ui.versionField, ui.dataForkSizeLabel, ui.dataForkSizeField,
+             ui.resourceForkSizeLabel, ui.resourceForkSizeField, ui.applyButton, ui.revertButton,
+             ui.saveAndCloseButton}) {
+        retain(widget);
+    }
+    for (QLabel* text : {ui.kindLabel, ui.locationField, ui.totalSizeField, ui.versionField, ui.commentsField,
+                         ui.dataForkSizeField, ui.resourceForkSizeField}) {
+        QSizePolicy policy = text->sizePolicy();
+        policy.setHorizontalPolicy(QSizePolicy::Ignored);
+        text->setSizePolicy(policy);
+        text->setMinimumWidth(0);
+    }
+    // The picker is as wide as its longest entry.
+    ui.filePicker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 }
 
 void InfoWindow::connectPanels() {

@@ -50,6 +50,7 @@ protected:
 private:
     // The layout creates the controls; the panel objects are made here and given their outlets.
     void connectPanels();
+    void keepWidth(QWidget* window);
 
     std::unique_ptr<Ui::FileInfoWindow> m_ui;
     std::unique_ptr<ShownItemReader> m_reader;

@@ -5,6 +5,7 @@
 #include "InfoWindow/BasicInformationPanel.h"
 #include "InfoWindow/PanelHelpers.h"
 #include "InfoWindow/PermissionsPanel.h"
+#include "Platform/ItemAttributes.h"
 #include "Utilities/AttributeViews.h"
 #include "Utilities/FileSystem.h"
 
@@ -254,4 +255,22 @@ TEST_F(PermissionsPanelTest, ChoicesInThePopUpsAreOnDiskAfterApply) {
     EXPECT_EQ(control<QComboBox>(window, "groupPermissionsPopup")->currentIndex(), 2);
     EXPECT_FALSE(control<QLabel>(window, "groupPermissionsChangedMarker")->isVisible());
     EXPECT_TRUE(services.alerts->shown().empty());
+}
+
+TEST_F(PermissionsPanelTest, TheGroupPopUpHoldsTheItemsOwnGroupWhenItsNameBeginsWithAnUnderscore) {
+    const auto underscored = Platform::groupId("_ssh");
+    if (!underscored || ::geteuid() != 0) {
+        GTEST_SKIP() << "needs root and a group named _ssh";
+    }
+    const Path item = file("agent");
+    ASSERT_EQ(::chown(item.path().c_str(), 0, *underscored), 0);
+    auto window = open({item});
+    ASSERT_TRUE(window);
+    // The account list leaves "_" names out, as the system's does for accounts.
+    useAccounts(window, "root:x:0:0::/root:/bin/sh\n",
+                "root:x:0:\n_ssh:x:" + std::to_string(*underscored) + ":\n");
+    auto* groupPopup = control<QComboBox>(window, "groupPopup");
+    EXPECT_EQ(groupPopup->currentText(), "_ssh");
+    EXPECT_EQ(titles(groupPopup), (QStringList{"_ssh", "root"}));
+    EXPECT_FALSE(control<QLabel>(window, "groupChangedMarker")->isVisible());
 }
