@@ -150,6 +150,10 @@ Request measure(const Path& item, bool withCounts, Answer answer) {
     return asker;
 }
 
+void forget(const Path& item) {
+    folderSizeCache().set(keyOf(item), std::nullopt);
+}
+
 void itemRenamed(const Path& from, const Path& to) {
     const Path oldKey = keyOf(from);
     if (const auto measured = folderSizeCache().get(oldKey)) {

@@ -47,6 +47,9 @@ std::optional<ItemMeasure> known(const Path& item, bool withCounts);
 // answered with an unknown size and is not stored. Main thread only.
 [[nodiscard]] Request measure(const Path& item, bool withCounts, Answer answer);
 
+// Drops what is known of the item, so that the next request walks it again. Any thread.
+void forget(const Path& item);
+
 // A renamed item keeps what is known of it under its new name. Any thread.
 void itemRenamed(const Path& from, const Path& to);
 
