@@ -1,7 +1,10 @@
 // The rename dialog's live preview over 10,000 items: the time one keystroke costs the open dialog (the
 // preview, its checks against the folder, the count and the repaint), as a ratio against the rule's own
 // apply() over the same names without any view, measured in the same run; and a runaway pattern, whose
-// keystroke must stay within the preview's time allowance, against the rule alone over the rows in view.
+// keystroke must stay within the preview's time allowance, against the rule alone over the rows in view;
+// and Execute of 10,000 items with that pattern: how soon the window answers again and how soon Cancel
+// takes effect, against the rule's apply() of one such name.
+#include "Common/RenameDialog/BatchRename.h"
 #include "Common/RenameDialog/PreviewUpdater.h"
 #include "Common/RenameDialog/RenameDialog.h"
 
@@ -10,6 +13,9 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,14 +75,53 @@ public:
         m_parent.resize(700, 500);
         m_parent.show();
         m_dialog = WindowController::create<RenameDialog>(std::move(items));
-        m_dialog->beginSheet(&m_parent, [](int) {});
+        // As the openers do: Execute renames the previewed items with the confirmed rule.
+        m_dialog->beginSheet(&m_parent, [this](int code) {
+            if (code == 1 && m_dialog->finalStrategy()) {
+                BatchRename::start(&m_parent, m_dialog->reactor->state().items, m_dialog->finalStrategy(), {},
+                                   [this](const BatchRename::Outcome&) { m_finished = Clock::now(); });
+            }
+        });
         settle();
     }
     ~OpenDialog() {
-        if (auto* cancel = m_dialog->window()->findChild<QAbstractButton*>("cancelButton")) {
+        if (auto* cancel = m_dialog->window()->findChild<QAbstractButton*>("cancelButton");
+            cancel && cancel->isVisible()) {
             cancel->click();
         }
         settle();
+    }
+
+    // Presses Execute; gives how long the main thread then took to run a posted event, and the longest
+    // time it stood still over the next `watched` (timer ticks every 5 ms).
+    std::pair<double, double> execute(std::chrono::milliseconds watched) {
+        const auto pressed = Clock::now();
+        double answered = -1;
+        QTimer::singleShot(0, [&] { answered = millisecondsSince(pressed); });
+        m_dialog->window()->findChild<QAbstractButton*>("executeButton")->click();
+        double worstGap = 0;
+        auto last = Clock::now();
+        while (Clock::now() - pressed < watched) {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            worstGap = std::max(worstGap, millisecondsSince(last));
+            last = Clock::now();
+        }
+        return {answered, worstGap};
+    }
+
+    // Waits for the rename's progress sheet, presses its Cancel, and gives the time until the rename ended.
+    double cancelRename() {
+        QProgressDialog* progress = nullptr;
+        while (!progress || !progress->isVisible()) {
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+            progress = m_parent.findChild<QProgressDialog*>("renameProgress");
+        }
+        const auto pressed = Clock::now();
+        progress->findChild<QPushButton*>()->click();
+        while (!m_finished) {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        return std::chrono::duration<double, std::milli>(*m_finished - pressed).count();
     }
 
     void chooseMode(int index) {
@@ -109,6 +155,7 @@ private:
 
     QWidget m_parent;
     std::shared_ptr<RenameDialog> m_dialog;
+    std::optional<Clock::time_point> m_finished;
 };
 
 // The peer: the rule of the dialog's current state applied to every name, with nothing shown.
@@ -196,6 +243,26 @@ int main(int argc, char** argv) {
                     "apply() alone over the %zu rows in view: %.1f ms; ratio ours/peer %.2f\n",
                     itemCount, worst, static_cast<long long>(PreviewUpdater::timeAllowance.count()),
                     rowsInView, peer, worst / peer);
+    }
+    {
+        // Execute with the runaway pattern: every name runs to its time limit, so the rename takes about
+        // 10,000 times one name's limit. The window answers at once, and Cancel ends it within one name.
+        OpenDialog dialog(makeItems(root / "execute", itemCount, std::string(60, 'a') + "c"));
+        dialog.chooseMode(4);
+        Figures figures;
+        typeAndMeasure(dialog, "replacementValue", "b", figures);
+        for (const char c : std::string("(a|aa)+\\d+$|c")) {
+            dialog.keystroke("nameValue", QChar(c));
+        }
+        const double oneName = ruleAlone(dialog.state(), 1);
+        const auto [answered, worstGap] = dialog.execute(std::chrono::milliseconds(1500));
+        const double cancelled = dialog.cancelRename();
+        std::printf("execute, runaway pattern, %d items: the window answered after %.1f ms, stood still at "
+                    "most %.1f ms in its first 1.5 s; Cancel took effect after %.1f ms; the rule's apply() of "
+                    "one name: %.1f ms (of all %d in a row, about %.0f s); ratios ours/peer: answer %.2f, "
+                    "Cancel %.2f\n",
+                    itemCount, answered, worstGap, cancelled, oneName, itemCount, oneName * itemCount / 1000,
+                    answered / oneName, cancelled / oneName);
     }
     std::error_code ignored;
     fs::remove_all(root, ignored);

@@ -8,19 +8,22 @@
 #include "App/SelectableFileState.h"
 #include "App/WindowController.h"
 #include "App/WindowFactory.h"
+#include "App/WorkProgress.h"
 #include "Controls/Localizable.h"
 #include "Platform/Desktop/Alerts.h"
 #include "Platform/Desktop/Desktop.h"
 #include "Platform/Log.h"
 #include "Platform/PathText.h"
+#include "Platform/TerminationSignals.h"
 #include "Platform/Threads.h"
 #include "Platform/Trash.h"
 #include "Utilities/FileSystem.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QStringList>
 
-#include <atomic>
 #include <cerrno>
 #include <map>
 
@@ -28,21 +31,6 @@ namespace {
 
 using Paths = GlobalCommands::Paths;
 using StorePtr = std::shared_ptr<AnyStore>;
-
-// Set when the application starts quitting: file work stops between items, never inside one.
-std::atomic<bool> g_quitting{false};
-void watchForQuit() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (auto* app = QCoreApplication::instance()) {
-            QObject::connect(
-                app, &QCoreApplication::aboutToQuit, app, [] { g_quitting = true; }, Qt::DirectConnection);
-        }
-    });
-}
-bool quitting() {
-    return g_quitting.load();
-}
 
 // The payload, else the store's selection, else nothing (the command's fallback).
 Paths resolve(const Paths& payload, const StoreState& state) {
@@ -85,39 +73,56 @@ bool overItself(const std::pair<Path, Path>& pair) {
     return pair.first.isSameItem(pair.second);
 }
 
-// The items a copy or a move left where they were, each with the reason as a person reads it.
+// A name in an alert's message, in the one quotation style of every alert.
+QString quoted(const QString& name) {
+    return QStringLiteral("\u201C%1\u201D").arg(name);
+}
+
+// The window the person acted in, over which alerts about the request sit: the active window when the
+// command comes from a window's own store on the main thread (its toolbar, its menus), none for the
+// application store.
+QPointer<QWidget> windowOf(const StoreState& state) {
+    if (dynamic_cast<const AppDelegate::GlobalState*>(&state) || !Threads::isMainThread()) {
+        return nullptr;
+    }
+    return QApplication::activeWindow();
+}
+
+// The items a request left where they were, each with the reason as a person reads it; told in one
+// alert over the window the request came from.
 class LeftBehind {
 public:
-    LeftBehind(const char* message, const char* intoItself) : m_message(message), m_intoItself(intoItself) {}
+    LeftBehind(QString message, const char* intoItself, QPointer<QWidget> window)
+        : m_message(std::move(message)), m_intoItself(intoItself), m_window(std::move(window)) {}
 
     void add(const Path& source, const Path& destination, const Error& error) {
         QString reason;
-        if (Platform::isAtOrBelow(destination.withoutFinalSeparator(), source.withoutFinalSeparator())) {
+        if (m_intoItself &&
+            Platform::isAtOrBelow(destination.withoutFinalSeparator(), source.withoutFinalSeparator())) {
             reason = localized(m_intoItself);
         } else if (error.domain == "posix" && error.code == EEXIST) {
             reason = localized("an item of the same name is already there");
         } else {
             reason = QString::fromStdString(error.text);
         }
-        m_lines << source.displayName() + ": " + reason;
+        m_failures.push_back({source.displayName(), reason});
     }
 
     // One alert for the whole request, when anything was left behind.
-    void tell(const Path& folder) const {
-        if (m_lines.isEmpty()) {
+    void tell() const {
+        if (m_failures.empty()) {
             return;
         }
-        const Alert alert{Alert::Style::warning,
-                          localized(m_message) + " \"" + folder.displayName() + "\"",
-                          m_lines.join('\n'),
-                          {}};
-        Threads::onMain([alert] { Alerts::shared()->show(alert, {}); });
+        Threads::onMain([alert = failedItemsAlert(m_message, m_failures, m_window)] {
+            Alerts::shared()->show(alert, {});
+        });
     }
 
 private:
-    const char* m_message;
+    QString m_message;
     const char* m_intoItself;
-    QStringList m_lines;
+    QPointer<QWidget> m_window;
+    std::vector<ItemFailure> m_failures;
 };
 
 struct OpenFileInfo {
@@ -132,7 +137,8 @@ struct OpenFileInfo {
     }
 
     void run(const StoreState& state, AnyStore&) const {
-        if (auto items = resolve(paths, state)) {
+        // An info window with nothing to show could do nothing: an empty list or selection asks too.
+        if (auto items = resolve(paths, state); items && !items->empty()) {
             Threads::onMain([items = *items] { show(items); });
             return;
         }
@@ -187,19 +193,25 @@ struct OpenList {
 struct CopyItems {
     Paths items;
 
-    static void copyAll(const std::vector<std::pair<Path, Path>>& pairs, const Path& folder) {
-        LeftBehind leftBehind("Some items were not copied to", "a folder cannot be copied into itself");
+    static void copyAll(const std::vector<std::pair<Path, Path>>& pairs, const Path& folder,
+                        const QPointer<QWidget>& window) {
+        LeftBehind leftBehind(localized("Some items were not copied to") + " " +
+                                  quoted(folder.displayName()) + ".",
+                              "a folder cannot be copied into itself", window);
+        WorkProgress progress(QStringLiteral("Copying \u201C%1\u201D\u2026"), pairs.size(), window);
+        std::size_t index = 0;
         for (const auto& [source, destination] : pairs) {
-            if (quitting()) {
+            if (Platform::quitting() || progress.cancelled()) {
                 break;
             }
+            progress.working(index++, source.displayName());
             if (auto error = source.fileSystem().copy(source, destination)) {
                 logError("failed to copy file. source={} destination={} error={}", source, destination,
                          *error);
                 leftBehind.add(source, destination, *error);
             }
         }
-        leftBehind.tell(folder);
+        leftBehind.tell();
     }
 
     void run(const StoreState& state, AnyStore&) const {
@@ -207,27 +219,29 @@ struct CopyItems {
         if (!resolved) {
             return;
         }
-        watchForQuit();
         logDebug("getting destination for copy operation. files={}", *resolved);
-        Dialogs::chooseDirectory([items = *resolved](Path folder) {
+        Dialogs::chooseDirectory([items = *resolved, window = windowOf(state)](Path folder) {
             const auto pairs = pairsFor(items, folder);
             if (std::ranges::none_of(pairs, overItself)) {
-                copyAll(pairs, folder);
+                copyAll(pairs, folder, window);
                 return;
             }
             std::vector<std::pair<Path, Path>> others;
             std::ranges::copy_if(pairs, std::back_inserter(others),
                                  [](const auto& p) { return !overItself(p); });
-            Threads::onMain([others, folder] {
-                const Alert alert{
-                    Alert::Style::warning,
-                    localized("At least one of the items copied would be copying over itself."),
-                    localized("You can skip those items and continue copying the rest, or cancel "
-                              "copying all items."),
-                    {localized("Continue Copying"), localized("Cancel")}};
-                Alerts::shared()->show(alert, [others, folder](int button) {
+            Threads::onMain([others, folder, window] {
+                Alert alert;
+                alert.style = Alert::Style::warning;
+                alert.message = localized("At least one of the items copied would be copying over itself.");
+                alert.informativeText =
+                    localized("You can skip those items and continue copying the rest, or "
+                              "cancel copying all items.");
+                alert.buttons = {localized("Continue Copying"), localized("Cancel")};
+                alert.window = window;
+                Alerts::shared()->show(alert, [others, folder, window](int button) {
                     if (button == 0) {
-                        Threads::runInBackground([others, folder] { copyAll(others, folder); });
+                        Threads::runInBackground(
+                            [others, folder, window] { copyAll(others, folder, window); });
                     }
                 });
             });
@@ -243,26 +257,31 @@ struct MoveItems {
         if (!resolved) {
             return;
         }
-        watchForQuit();
         // The store stays alive while the panel is open; the moves report back to it.
         StorePtr target = store.shared_from_this();
-        Dialogs::chooseDirectory([items = *resolved, target](Path folder) {
+        Dialogs::chooseDirectory([items = *resolved, target, window = windowOf(state)](Path folder) {
             std::vector<std::pair<Path, Path>> pairs = pairsFor(items, folder);
             std::erase_if(pairs, overItself);
             if (pairs.empty()) {
-                const QString message =
-                    localized("No items needed to be moved to") + " \"" + folder.displayName() + "\"";
-                Threads::onMain([message] {
-                    Alerts::shared()->show({Alert::Style::informational, message, {}, {}}, {});
-                });
+                Alert alert;
+                alert.style = Alert::Style::informational;
+                alert.message =
+                    localized("No items needed to be moved to") + " " + quoted(folder.displayName()) + ".";
+                alert.window = window;
+                Threads::onMain([alert] { Alerts::shared()->show(alert, {}); });
                 return;
             }
             std::map<Path, Path> moved;
-            LeftBehind leftBehind("Some items were not moved to", "a folder cannot be moved into itself");
+            LeftBehind leftBehind(localized("Some items were not moved to") + " " +
+                                      quoted(folder.displayName()) + ".",
+                                  "a folder cannot be moved into itself", window);
+            WorkProgress progress(QStringLiteral("Moving \u201C%1\u201D\u2026"), pairs.size(), window);
+            std::size_t index = 0;
             for (const auto& [source, destination] : pairs) {
-                if (quitting()) {
+                if (Platform::quitting() || progress.cancelled()) {
                     break;
                 }
+                progress.working(index++, source.displayName());
                 if (auto result = FileSystems::default_().move(source, destination); result) {
                     moved.emplace(source, destination);
                 } else {
@@ -274,7 +293,7 @@ struct MoveItems {
             if (!moved.empty()) {
                 target->dispatchEvent<ItemsMoved>(std::move(moved));
             }
-            leftBehind.tell(folder);
+            leftBehind.tell();
         });
     }
 };
@@ -297,22 +316,31 @@ struct TrashItems {
         if (!resolved) {
             return;
         }
-        watchForQuit();
         logInfo("recycling item. items={}", *resolved);
         StorePtr target = store.shared_from_this();
-        Threads::runInBackground([items = *resolved, target] {
+        Threads::runInBackground([items = *resolved, target, window = windowOf(state)] {
             std::vector<Path> trashed;
             std::optional<Error> firstError;
+            LeftBehind leftBehind(localized("Some items were not moved to the trash."), nullptr, window);
+            WorkProgress progress(QStringLiteral("Moving \u201C%1\u201D to the trash\u2026"), items.size(),
+                                  window);
+            std::size_t index = 0;
             for (const auto& item : items) {
-                if (quitting()) {
+                if (Platform::quitting() || progress.cancelled()) {
                     break;
                 }
+                progress.working(index++, item.displayName());
                 if (auto moved = Platform::moveToTrash(item.path()); moved) {
                     trashed.emplace_back(FileSystems::default_(), item.path());
-                } else if (!firstError) {
-                    firstError = moved.error();
+                } else {
+                    logError("failed to move item to the trash. item={} error={}", item, moved.error());
+                    leftBehind.add(item, item, moved.error());
+                    if (!firstError) {
+                        firstError = moved.error();
+                    }
                 }
             }
+            leftBehind.tell();
             target->dispatchEvent<ItemsTrashed>(std::move(trashed), std::move(firstError));
         });
     }

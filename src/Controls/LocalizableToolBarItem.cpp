@@ -2,6 +2,7 @@
 #include "Controls/LocalizableToolBarItem.h"
 
 #include <QAction>
+#include <QSignalBlocker>
 
 namespace {
 using Localizable::textProperty;
@@ -25,13 +26,23 @@ std::optional<QString> LocalizableToolBarItem::toolTip() const {
     if (!m_action) {
         return std::nullopt;
     }
-    // Qt answers an action's text when it has no tool tip of its own.
-    const QString tip = m_action->toolTip();
-    if (tip.isEmpty() ||
-        tip == Localizable::plainTitle(m_action->text()).remove(QStringLiteral("...")).trimmed()) {
+    if (!hasOwnToolTip(m_action)) {
         return std::nullopt;
     }
-    return tip;
+    return m_action->toolTip();
+}
+
+bool LocalizableToolBarItem::hasOwnToolTip(QAction* action) {
+    // Qt answers an action's text when it has no tool tip of its own, and says nothing of which it did;
+    // a tool tip that reads like the label is still the layout's own. Changing the text for a moment
+    // shows which: only a borrowed tool tip follows it.
+    const QString text = action->text();
+    const QSignalBlocker quiet(action);
+    const QString probe = QStringLiteral("\uE000");
+    action->setText(probe);
+    const bool own = action->toolTip() != probe;
+    action->setText(text);
+    return own;
 }
 
 #define VANTREL_TOOLBAR_PROPERTY(getter, name)                                                               \

@@ -11,7 +11,7 @@ public:
     explicit LocalizableToolBarItem(QAction* action);
 
     // The label is the action's text; the palette label its "paletteLabel" property; the tool tip its
-    // tool tip, nothing when it has none of its own.
+    // tool tip, nothing when it has none of its own (also when the one it has reads like the label).
     QString label() const;
     std::optional<QString> paletteLabel() const;
     std::optional<QString> toolTip() const;
@@ -30,6 +30,9 @@ public:
     void setToolTipKey(const std::optional<QString>& key);
 
     void awakeFromNib();
+
+    // Whether the action was given a tool tip, rather than showing its text as one.
+    static bool hasOwnToolTip(QAction* action);
 
 private:
     enum class Field { label, paletteLabel, toolTip };

@@ -119,6 +119,7 @@ QWidget* FindWindow::makeWindow() {
     m_progressSheetWindow = ui.progressSheetWindow;
     m_progressSearchLocation = ui.progressSearchLocation;
     m_progressItemsFoundLabel = ui.progressItemsFoundLabel;
+    m_nameField = ui.nameValueTextField;
 
     QAbstractButton* segments[] = {ui.locationSegment0, ui.locationSegment1, ui.locationSegment2,
                                    ui.locationSegment3};
@@ -171,6 +172,10 @@ void FindWindow::windowDidLoad() {
     m_itemTypeRow->reactor = core;
 
     core->subscribe(this);
+    // Typing in a new find window goes to the search.
+    if (m_nameField) {
+        m_nameField->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void FindWindow::windowWillClose() {
@@ -187,9 +192,26 @@ void FindWindow::stateDidChange(const FindWindowState& state) {
     if (!m_progressSheetWindow) {
         return;
     }
+    if (m_searchButton) {
+        // The Local location names no folder on this system: Search would do nothing.
+        const bool local = state.location.is<SearchLocation::Local>();
+        m_searchButton->setEnabled(!local);
+        m_searchButton->setToolTip(
+            local ? Localizable::lookup(QStringLiteral("“Local” searches nothing on this system. Choose the "
+                                                       "startup volume or the home folder."))
+                  : QString());
+    }
     if (!state.currentSearch) {
         endProgressSheet();
         m_progressShowing = false;
+        if (state.searchesWithoutResults != m_searchesWithoutResults) {
+            m_searchesWithoutResults = state.searchesWithoutResults;
+            Alert alert;
+            alert.style = Alert::Style::informational;
+            alert.message = Localizable::lookup(QStringLiteral("No items found."));
+            alert.window = window();
+            Alerts::shared()->show(alert, {});
+        }
         return;
     }
     if (!m_progressShowing) {
@@ -213,6 +235,10 @@ void FindWindow::endProgressSheet() {
 }
 
 void FindWindow::doSearching() {
+    // Return in a criteria field reaches here with Search disabled.
+    if (m_searchButton && !m_searchButton->isEnabled()) {
+        return;
+    }
     // What was typed just now is still waiting for its typing pause; it belongs to this search.
     if (m_nameRow) {
         m_nameRow->sendPendingEdit();

@@ -81,6 +81,7 @@ private:
     QPointer<QButtonGroup> m_searchLocationGroup;
     QPointer<QComboBox> m_resultActionPopup;
     QPointer<QComboBox> m_resultCountPopup;
+    QPointer<QWidget> m_nameField;
     QPointer<NameRow> m_nameRow;
     QPointer<ExtensionRow> m_extensionRow;
     QPointer<PackageAndVisibilityRow> m_packageRow;
@@ -89,5 +90,6 @@ private:
     QPointer<QLabel> m_progressSearchLocation;
     QPointer<QLabel> m_progressItemsFoundLabel;
     bool m_progressShowing = false;
+    std::size_t m_searchesWithoutResults = 0;
     std::shared_ptr<WindowEventWatcher> m_watcher;
 };

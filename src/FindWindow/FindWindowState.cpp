@@ -101,6 +101,10 @@ FindWindowState FindWindowState::handle(const StoreEvent& event, Effects& effect
     } else if (const auto* e = dynamic_cast<const SearchLocationUpdated*>(&event)) {
         next.location = e->location;
     } else if (const auto* e = dynamic_cast<const SearchStarted*>(&event)) {
+        // The search it replaces would go on with nobody to see or stop it.
+        if (next.currentSearch && next.currentSearch->task && next.currentSearch->task != e->reference.task) {
+            effects.add([task = next.currentSearch->task] { task->cancel(); });
+        }
         next.currentSearch = e->reference;
     } else if (const auto* e = dynamic_cast<const SearchResultsUpdated*>(&event)) {
         if (isCurrent(next.currentSearch, e->task)) {
@@ -127,6 +131,8 @@ FindWindowState FindWindowState::handle(const StoreEvent& event, Effects& effect
         }
         if (!next.currentSearch->results.empty()) {
             sendResults(next.currentSearch->results.first(), ResultAction::newList, effects);
+        } else {
+            ++next.searchesWithoutResults;
         }
         next.currentSearch.reset();
     } else if (const auto* e = dynamic_cast<const NameCriterionUpdated*>(&event)) {

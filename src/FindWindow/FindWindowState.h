@@ -68,6 +68,9 @@ struct FindWindowState : StoreState {
     std::optional<ActiveSearch> currentSearch;
     ResultAction resultAction = ResultAction::newList;
     std::optional<int> maxResults;
+    // How many searches of this window ended by themselves without finding anything: the window says so
+    // once for each.
+    std::size_t searchesWithoutResults = 0;
 
     FindWindowState handle(const StoreEvent& event, Effects& effects) const;
 };

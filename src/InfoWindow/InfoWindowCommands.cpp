@@ -5,6 +5,7 @@
 #include "App/ApplicationEvents.h"
 #include "App/Dialogs.h"
 #include "App/ItemsMoved.h"
+#include "Common/RenameDialog/BatchRename.h"
 #include "Common/RenameDialog/RenameDialog.h"
 #include "Common/Renaming/BasicRenamingStrategy.h"
 #include "Controls/Localizable.h"
@@ -299,7 +300,7 @@ void alertFailure(const QPointer<QWidget>& window, const QString& message, const
     Threads::onMain([window, message, name = item.displayName(), text = QString::fromStdString(error.text)] {
         Alert alert;
         alert.message = Localizable::lookup(message).arg(name);
-        alert.informativeText = text;
+        alert.informativeText = asSentence(text);
         alert.window = window;
         Alerts::shared()->show(alert, {});
     });
@@ -339,38 +340,6 @@ void dispatchSheetClosed(const std::shared_ptr<WindowController>& sheet) {
     if (auto* delegate = AppDelegate::shared(); delegate && sheet) {
         delegate->reactor->dispatch(ApplicationEvents::windowClosed(sheet));
     }
-}
-
-// Renames the shown item of `kept` with the rule and reports the move, empty when nothing moved. A rename
-// that fails is told in an alert over the window; a rule that leaves the name as it is only logs.
-void renameShownItem(const InfoWindowState& kept, const RenamingStrategy& strategy,
-                     const std::weak_ptr<AnyStore>& weak) {
-    std::map<Path, Path> moved;
-    const auto item = kept.shownItem();
-    const auto parent = item ? item->parent() : std::nullopt;
-    if (item && parent) {
-        auto fail = [&](const Error& error, bool asked = true) {
-            logError("failed to rename item: {}. error={}", *item, error);
-            if (asked) {
-                alertFailure(kept.window, QStringLiteral("“%1” could not be renamed."), *item, error);
-            }
-        };
-        const auto newName = strategy.apply(item->name());
-        if (!newName) {
-            fail(newName.error());
-        } else if (const auto problem = singleNameProblem(*newName)) {
-            fail(Error::posix(EINVAL, *problem));
-        } else {
-            const Path destination = renamed(*parent, *newName);
-            if (const auto result = item->fileSystem().move(*item, destination); !result) {
-                fail(moveRefusal(result.error(), *item, destination), *newName != item->name());
-            } else {
-                FolderSizes::itemRenamed(*item, destination);
-                moved.emplace(*item, destination);
-            }
-        }
-    }
-    dispatchIfAlive(weak, std::make_shared<const ItemsMoved>(std::move(moved)));
 }
 
 } // namespace
@@ -548,8 +517,7 @@ void InfoWindowRenameItems::run(const StoreState& state, AnyStore& store) const 
             if (responseCode != 1 || !dialog || !dialog->finalStrategy()) {
                 return;
             }
-            std::shared_ptr<const RenamingStrategy> strategy = dialog->finalStrategy();
-            Threads::runInBackground([kept, strategy, weak] { renameShownItem(kept, *strategy, weak); });
+            BatchRename::start(kept.window, dialog->reactor->state().items, dialog->finalStrategy(), weak);
         });
     });
 }

@@ -5,6 +5,7 @@
 #include "App/ApplicationEvents.h"
 #include "App/Dialogs.h"
 #include "App/ItemsMoved.h"
+#include "Common/RenameDialog/BatchRename.h"
 #include "Common/RenameDialog/RenameDialog.h"
 #include "Common/Renaming/BasicRenamingStrategy.h"
 #include "Platform/Log.h"
@@ -23,10 +24,6 @@ using StorePtr = std::shared_ptr<AnyStore>;
 std::vector<Path> selectionOf(const StoreState& state) {
     const auto* selectable = dynamic_cast<const SelectableFileState*>(&state);
     return selectable ? selectable->selectedItems() : std::vector<Path>();
-}
-
-std::vector<Path> currentSelection(AnyStore& store) {
-    return selectionOf(*store.anyState());
 }
 
 // The item's new place: the same folder, the new name.
@@ -194,7 +191,7 @@ void ListWindow::RenameItems::run(const StoreState& state, AnyStore& store) cons
         }
         auto dialog = WindowController::create<RenameDialog>(items);
         std::weak_ptr<RenameDialog> weak = dialog;
-        dialog->beginSheet(window, [weak, target](int responseCode) {
+        dialog->beginSheet(window, [weak, target, window = QPointer<QWidget>(window)](int responseCode) {
             auto dialog = weak.lock();
             if (auto* delegate = AppDelegate::shared(); delegate && dialog) {
                 delegate->reactor->dispatch(ApplicationEvents::windowClosed(dialog));
@@ -203,33 +200,8 @@ void ListWindow::RenameItems::run(const StoreState& state, AnyStore& store) cons
             if (responseCode != 1 || !strategy) {
                 return;
             }
-            Threads::runInBackground([strategy, target] {
-                std::map<Path, Path> moves;
-                for (const auto& item : currentSelection(*target)) {
-                    auto name = strategy->apply(item.name());
-                    const auto folder = item.parent();
-                    if (name && !folder) {
-                        continue;
-                    }
-                    std::optional<std::string> problem;
-                    if (!name) {
-                        problem = Log::logText(name.error());
-                    } else if (auto bad = singleNameProblem(*name)) {
-                        problem = bad;
-                    } else {
-                        const Path destination = renamed(*folder, *name);
-                        if (auto moved = item.fileSystem().move(item, destination); moved) {
-                            moves.insert_or_assign(item, destination);
-                        } else {
-                            problem = Log::logText(moved.error());
-                        }
-                    }
-                    if (problem) {
-                        logError("failed to rename item: {}. error={}", item, *problem);
-                    }
-                }
-                target->dispatchEvent<ItemsMoved>(std::move(moves));
-            });
+            // The items the dialog previewed, whatever the selection has become meanwhile.
+            BatchRename::start(window, dialog->reactor->state().items, strategy, target);
         });
     });
 }

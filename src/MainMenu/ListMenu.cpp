@@ -22,13 +22,22 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <map>
 #include <unistd.h>
 
 namespace {
 
 QIcon themed(const char* name, IconFallback fallback) {
-    // Every image on the menu is drawn at the menu's icon size.
-    return QIcon(iconImage(IconName{name, "", fallback}).pixmap(ListMenu::menuIconSize));
+    // Every image on the menu is drawn at the menu's icon size. The few images are drawn once: reading
+    // them again at every opening would cost more than all of the volumes' names.
+    static std::map<std::string, QIcon> drawn;
+    auto known = drawn.find(name);
+    if (known == drawn.end()) {
+        known =
+            drawn.emplace(name, QIcon(iconImage(IconName{name, "", fallback}).pixmap(ListMenu::menuIconSize)))
+                .first;
+    }
+    return known->second;
 }
 
 // A name from the file system as a menu title: an "&" in it is shown, not taken as a mnemonic.
@@ -37,9 +46,14 @@ QString titleOf(QString name) {
 }
 
 void sortByTitle(std::vector<QAction*>& entries) {
-    std::ranges::stable_sort(entries, [](const QAction* a, const QAction* b) {
-        return Localizable::plainTitle(a->text()).toLower() < Localizable::plainTitle(b->text()).toLower();
-    });
+    // Each title lowered once, not once per comparison: a menu may list thousands of volumes.
+    std::vector<std::pair<QString, QAction*>> keyed;
+    keyed.reserve(entries.size());
+    for (QAction* entry : entries) {
+        keyed.emplace_back(Localizable::plainTitle(entry->text()).toLower(), entry);
+    }
+    std::ranges::stable_sort(keyed, {}, &std::pair<QString, QAction*>::first);
+    std::ranges::transform(keyed, entries.begin(), &std::pair<QString, QAction*>::second);
 }
 
 std::shared_ptr<AnyStore> applicationStore() {
@@ -92,7 +106,7 @@ struct ListMenu::Opening {
     Platform::LocalLook look;
 
     Opening(const FolderPeekSources& sources, std::string homeFolder)
-        : names(sources.mountInfoFile, sources.labelFolder),
+        : names(sources.mountInfoFile, sources.labelFolder, sources.deviceFolder),
           volumes(Platform::volumeEntries(names.entries())), home(std::move(homeFolder)),
           look(names.entries(), home) {}
 
@@ -167,14 +181,15 @@ void ListMenu::menuWillOpen(QMenu* menu) {
 }
 
 void ListMenu::removeEntries(QMenu* menu) {
+    // The entries go at once: thousands of deferred deletions would each search the event queue later.
+    // A submenu may be on screen, so it goes once control is back in the event loop.
     for (QAction* old : menu->actions()) {
-        menu->removeAction(old);
         if (QMenu* submenu = old->menu(); submenu && submenu->parent() == menu) {
+            menu->removeAction(old);
             submenu->deleteLater();
-        } else if (old->parent() == menu) {
-            old->deleteLater();
         }
     }
+    menu->clear();
 }
 
 // Named from the mount table and the label links alone: no volume is looked into.

@@ -29,6 +29,8 @@ struct FolderPeekSources {
     // The mount table and the volume label links, each read once per opening.
     std::string mountInfoFile = "/proc/self/mountinfo";
     std::string labelFolder = "/dev/disk/by-label";
+    // Only mount sources in this folder are resolved to find their labels.
+    std::string deviceFolder = "/dev";
     std::function<std::string()> home;
     std::function<std::string()> loginName;
     // The candidate folders, given the mount points of the volumes mounted at this opening.

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace Platform {
 
@@ -21,9 +22,9 @@ constexpr std::array<std::string_view, 20> kPseudoTypes = {
     "debugfs", "tracefs", "pstore",      "bpf",      "mqueue", "hugetlbfs", "configfs",
     "fusectl", "autofs",  "binfmt_misc", "efivarfs", "nsfs",   "rpc_pipefs"};
 
-constexpr std::array<std::string_view, 14> kWaitingTypes = {
-    "nfs", "nfs4", "cifs", "smb3", "smbfs", "sshfs", "fuse", "fuseblk", "9p", "ceph", "glusterfs",
-    "afs", "davfs", "ncpfs"};
+constexpr std::array<std::string_view, 14> kWaitingTypes = {"nfs",       "nfs4", "cifs",    "smb3", "smbfs",
+                                                            "sshfs",     "fuse", "fuseblk", "9p",   "ceph",
+                                                            "glusterfs", "afs",  "davfs",   "ncpfs"};
 
 bool isSystemMount(std::string_view mountPoint) {
     if (isAtOrBelow(mountPoint, "/run/media")) {
@@ -126,8 +127,25 @@ LocalLook::LocalLook(const std::vector<MountEntry>& entries, const std::string& 
 
 bool LocalLook::mayWait(std::string_view path) const {
     path = withoutFinalSeparators(path);
-    return std::ranges::any_of(m_waiting,
-                               [&](const std::string& mountPoint) { return isAtOrBelow(path, mountPoint); });
+    // The mount points are sorted (they come from a map): each folder above the path, and the path
+    // itself, is looked up among them, so that a table of thousands of mounts costs little per look.
+    const auto waiting = [this](std::string_view folder) {
+        return std::ranges::binary_search(m_waiting, folder);
+    };
+    if (path.empty() || path.front() != '/') {
+        return std::ranges::any_of(
+            m_waiting, [&](const std::string& mountPoint) { return isAtOrBelow(path, mountPoint); });
+    }
+    if (waiting("/")) {
+        return true;
+    }
+    for (std::size_t slash = path.find('/', 1); slash != std::string_view::npos;
+         slash = path.find('/', slash + 1)) {
+        if (waiting(path.substr(0, slash))) {
+            return true;
+        }
+    }
+    return path.size() > 1 && waiting(path);
 }
 
 bool LocalLook::leadsToWaitingMount(const std::string& path) const {
@@ -170,10 +188,11 @@ std::optional<LocalLook::Resolved> LocalLook::resolve(const std::string& path, b
         if (pending.empty() && !followFinalLink) {
             return Resolved{next, false};
         }
-        struct ::stat st {};
-        if (::lstat(next.c_str(), &st) != 0) {
+        const auto known = cachedLinkStatus(next);
+        if (!known) {
             return std::nullopt;
         }
+        const struct ::stat& st = *known;
         if (S_ISLNK(st.st_mode)) {
             char target[PATH_MAX];
             const ssize_t length = ::readlink(next.c_str(), target, sizeof target);
@@ -194,13 +213,33 @@ std::optional<LocalLook::Resolved> LocalLook::resolve(const std::string& path, b
     return Resolved{done, false};
 }
 
-std::optional<struct ::stat> LocalLook::linkStatus(const std::string& path) const {
-    const auto resolved = resolve(path, false);
-    struct ::stat st {};
-    if (!resolved || resolved->waits || ::lstat(resolved->path.c_str(), &st) != 0) {
+std::optional<std::string> LocalLook::realPath(const std::string& path) const {
+    auto resolved = resolve(path, true);
+    if (!resolved || resolved->waits) {
         return std::nullopt;
     }
-    return st;
+    return std::move(resolved->path);
+}
+
+std::optional<struct ::stat> LocalLook::cachedLinkStatus(const std::string& path) const {
+    if (const auto known = m_linkStatus.find(path); known != m_linkStatus.end()) {
+        return known->second;
+    }
+    struct ::stat st {};
+    std::optional<struct ::stat> status;
+    if (::lstat(path.c_str(), &st) == 0) {
+        status = st;
+    }
+    m_linkStatus.emplace(path, status);
+    return status;
+}
+
+std::optional<struct ::stat> LocalLook::linkStatus(const std::string& path) const {
+    const auto resolved = resolve(path, false);
+    if (!resolved || resolved->waits) {
+        return std::nullopt;
+    }
+    return cachedLinkStatus(resolved->path);
 }
 
 std::optional<bool> LocalLook::isFolder(const std::string& path) const {

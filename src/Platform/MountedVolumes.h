@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <unordered_map>
 #include <vector>
 
 namespace Platform {
@@ -37,7 +38,8 @@ bool itemMayWait(const std::string& path, const std::string& mountInfoFile = "/p
 // component at a time, so a link that leads into such a mount is seen before anything there is touched.
 // The mount that holds `trusted` (the home folder) counts as local whatever its type: the application
 // keeps its own files there and waits on it anyway. Made for one request from one reading of the mount
-// table.
+// table: what it has looked at is kept for the request (a long list of folders below a few shared ones
+// costs one look at each), so it is not for use from two threads at once.
 class LocalLook {
 public:
     explicit LocalLook(const std::vector<MountEntry>& entries, const std::string& trusted = {});
@@ -55,6 +57,8 @@ public:
     std::optional<bool> isFolder(const std::string& path) const;
     // Whether the item is there, following links; what cannot be known without waiting counts as absent.
     bool exists(const std::string& path) const;
+    // The path with every link followed; nothing when it is missing or leads into a mount that may wait.
+    std::optional<std::string> realPath(const std::string& path) const;
 
     struct Entry {
         std::string path; // the folder's path with the entry's name; a folder's ends in "/"
@@ -73,7 +77,11 @@ private:
     // Every link followed, ".." and "." removed; nothing when a component is missing or links loop.
     std::optional<Resolved> resolve(const std::string& path, bool followFinalLink) const;
 
-    std::vector<std::string> m_waiting; // mount points of the mounts that may wait
+    // lstat of the path, once per request.
+    std::optional<struct ::stat> cachedLinkStatus(const std::string& path) const;
+
+    std::vector<std::string> m_waiting; // mount points of the mounts that may wait, sorted
+    mutable std::unordered_map<std::string, std::optional<struct ::stat>> m_linkStatus;
 };
 
 } // namespace Platform

@@ -3,15 +3,20 @@
 #include "Parsers/TextBytes.h"
 
 #include "Platform/Files.h"
+#include "Platform/MountedVolumes.h"
 #include "Platform/PathText.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <dirent.h>
 #include <memory>
-#include <sstream>
 #include <stdlib.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
+#include <vector>
 
 namespace Platform {
 namespace {
@@ -72,23 +77,27 @@ std::vector<MountEntry> readMountInfo(const std::string& file) {
         if (!line.empty() && line.back() == '\n') {
             line.pop_back();
         }
-        std::istringstream fields(line);
-        std::string id, parent, device, root, mountPoint, options;
-        if (!(fields >> id >> parent >> device >> root >> mountPoint >> options)) {
-            continue;
+        // Fields are separated by single spaces (mountinfo escapes any space inside one).
+        std::vector<std::string_view> fields;
+        for (std::size_t start = 0; start < line.size();) {
+            const std::size_t end = std::min(line.find(' ', start), line.size());
+            if (end > start) {
+                fields.emplace_back(line.data() + start, end - start);
+            }
+            start = end + 1;
         }
-        std::string field;
-        while (fields >> field && field != "-") {
+        // id, parent, device, root, mount point, options, optional fields up to "-", type, source.
+        const auto dash =
+            std::find(fields.begin() + std::min<std::size_t>(fields.size(), 6), fields.end(), "-");
+        if (fields.size() < 6 || dash == fields.end() || dash + 1 == fields.end()) {
+            continue;
         }
         MountEntry entry;
-        if (!(fields >> entry.fileSystemType)) {
-            continue;
-        }
-        std::string source;
-        fields >> source;
-        entry.source = decodeOctal(source);
-        entry.root = decodeOctal(root);
-        entry.mountPoint = decodeOctal(mountPoint);
+        entry.fileSystemType = std::string(*(dash + 1));
+        entry.source = dash + 2 != fields.end() ? decodeOctal(std::string(*(dash + 2))) : std::string();
+        entry.root = decodeOctal(std::string(fields[3]));
+        entry.mountPoint = decodeOctal(std::string(fields[4]));
+        const std::string device(fields[2]);
         const std::size_t colon = device.find(':');
         if (colon == std::string::npos) {
             continue;
@@ -105,16 +114,28 @@ std::optional<MountEntry> mountContaining(const std::string& path, const std::st
 }
 
 std::optional<std::string> volumeName(const std::string& path, const std::string& mountInfoFile,
-                                      const std::string& labelFolder) {
-    return VolumeNames(mountInfoFile, labelFolder).nameOf(path);
+                                      const std::string& labelFolder, const std::string& deviceFolder) {
+    return VolumeNames(mountInfoFile, labelFolder, deviceFolder).nameOf(path);
 }
 
-std::optional<std::string> volumeName(const MountEntry& mount, const std::string& labelFolder) {
-    return VolumeNames("/proc/self/mountinfo", labelFolder).nameOf(mount);
+std::optional<std::string> volumeName(const MountEntry& mount, const std::string& labelFolder,
+                                      const std::string& deviceFolder) {
+    return VolumeNames("/proc/self/mountinfo", labelFolder, deviceFolder).nameOf(mount);
 }
 
-VolumeNames::VolumeNames(std::string mountInfoFile, std::string labelFolder)
-    : m_mountInfoFile(std::move(mountInfoFile)), m_labelFolder(std::move(labelFolder)) {}
+VolumeNames::VolumeNames(std::string mountInfoFile, std::string labelFolder, std::string deviceFolder)
+    : m_mountInfoFile(std::move(mountInfoFile)), m_labelFolder(std::move(labelFolder)),
+      m_deviceFolder(std::move(deviceFolder)) {}
+
+VolumeNames::~VolumeNames() = default;
+VolumeNames::VolumeNames(VolumeNames&&) noexcept = default;
+
+const LocalLook& VolumeNames::look() {
+    if (!m_look) {
+        m_look = std::make_unique<LocalLook>(entries());
+    }
+    return *m_look;
+}
 
 const std::vector<MountEntry>& VolumeNames::entries() {
     if (!m_entries) {
@@ -176,8 +197,42 @@ std::optional<std::string> VolumeNames::nameOf(const std::string& path) {
     return nameOf(*mount);
 }
 
+std::optional<std::string> VolumeNames::deviceNode(const std::string& path, int links) {
+    // Devices and label links share a few folders: each folder is resolved once, then only the last
+    // component of each path is looked at.
+    const std::string folder = parentFolder(path);
+    auto known = m_localFolders.find(folder);
+    if (known == m_localFolders.end()) {
+        known = m_localFolders.emplace(folder, look().realPath(folder)).first;
+    }
+    if (!known->second) {
+        return std::nullopt;
+    }
+    const std::string node = joinPath(*known->second, lastComponent(path));
+    if (look().mayWait(node)) {
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::lstat(node.c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+        return node;
+    }
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(node.c_str(), target, sizeof target);
+    if (links >= 40 || length <= 0 || std::size_t(length) >= sizeof target) {
+        return std::nullopt;
+    }
+    const std::string next(target, std::size_t(length));
+    return deviceNode(next.front() == '/' ? next : joinPath(*known->second, next), links + 1);
+}
+
 std::optional<std::string> VolumeNames::labelOf(const MountEntry& mount) {
-    if (mount.source.empty() || mount.source.front() != '/') {
+    // Only a device node has a label, and only one in the device folder can be resolved without asking a
+    // server: any other source (a server's share, the folder a FUSE view mirrors) may lie on a mount that
+    // hangs.
+    if (!isAtOrBelow(mount.source, m_deviceFolder) || mount.source == m_deviceFolder) {
         return std::nullopt;
     }
     if (const auto known = m_deviceLabels.find(mount.source); known != m_deviceLabels.end()) {
@@ -193,14 +248,19 @@ std::optional<std::string> VolumeNames::labelOf(const MountEntry& mount) {
                 if (name == "." || name == "..") {
                     continue;
                 }
-                if (auto target = realPath(joinPath(m_labelFolder, name))) {
+                if (auto target = deviceNode(joinPath(m_labelFolder, name))) {
                     m_labels->emplace(std::move(*target), decodeHexEscapes(name));
                 }
             }
         }
     }
     std::optional<std::string> label;
-    if (const auto target = realPath(mount.source)) {
+    // A source written as the label link's own target is that device: no need to look at it.
+    if (const auto direct = m_labels->find(mount.source); direct != m_labels->end()) {
+        label = direct->second;
+    } else if (m_labels->empty()) {
+        // No volume has a label: nothing to resolve.
+    } else if (const auto target = deviceNode(mount.source)) {
         if (const auto found = m_labels->find(*target); found != m_labels->end()) {
             label = found->second;
         }

@@ -8,14 +8,22 @@
 #include "Platform/Desktop/RecordingDesktop.h"
 #include "Platform/LocalAnalytics.h"
 #include "Platform/Log.h"
+#include "Support/FuseMount.h"
 #include "Support/TestEnvironment.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QThreadPool>
+#include <QTimer>
+#include <QWidget>
 
 #include <filesystem>
 
@@ -132,6 +140,24 @@ TEST_F(GlobalCommandsTest, fileInfoWithoutPathsAsksInAPanel) {
     EXPECT_EQ(made[0].items,
               (std::vector<Path>{Path(environment.path("one")), Path(environment.path("two"))}));
     EXPECT_TRUE(made[0].onMainThread);
+}
+
+TEST_F(GlobalCommandsTest, fileInfoWithNothingToShowAsksInAPanelInsteadOfOpeningAnEmptyWindow) {
+    // An empty selection, an empty list given, and the application store's no selection at all.
+    auto store = windowStore({});
+    store->dispatch(GlobalCommands::fileInfo());
+    ASSERT_TRUE(panelShown(1));
+    windowStore({Path(std::string("/ignored"))})->dispatch(GlobalCommands::fileInfo(std::vector<Path>{}));
+    ASSERT_TRUE(panelShown(2));
+    settle();
+    EXPECT_TRUE(factory->made().empty());
+    for (const auto& shown : services.panels->shown()) {
+        EXPECT_EQ(shown.request, kFilesAndFolders);
+    }
+    services.panels->confirm(0, {environment.path("chosen")});
+    ASSERT_TRUE(waitUntil([&] { return factory->made().size() == 1; }));
+    EXPECT_EQ(factory->made()[0].kind, "info");
+    EXPECT_EQ(factory->made()[0].items, std::vector<Path>{Path(environment.path("chosen"))});
 }
 
 TEST_F(GlobalCommandsTest, aWindowsSelectionIsUsedWhenNoPathsAreGiven) {
@@ -279,8 +305,8 @@ TEST_F(GlobalCommandsTest, copyOntoExistingItemsOverwritesNothing) {
     ASSERT_TRUE(alertShown());
     const Alert& alert = services.alerts->shown()[0].alert;
     EXPECT_EQ(alert.style, Alert::Style::warning);
-    EXPECT_EQ(alert.message, "Some items were not copied to \"C\"");
-    EXPECT_EQ(alert.informativeText, "x: an item of the same name is already there");
+    EXPECT_EQ(alert.message, "Some items were not copied to “C”.");
+    EXPECT_EQ(alert.informativeText, "“x”: An item of the same name is already there.");
     EXPECT_TRUE(alert.buttons.isEmpty());
 }
 
@@ -296,10 +322,10 @@ TEST_F(GlobalCommandsTest, itemsAMoveOrCopyLeftWhereTheyWereAreListedInOneAlert)
         std::string message;
         std::string intoItself;
     } cases[] = {
-        {GlobalCommands::move(std::vector<Path>{a, b, dir}), "Some items were not moved to \"inner\"",
-         "dir: a folder cannot be moved into itself"},
-        {GlobalCommands::copy(std::vector<Path>{b, dir}), "Some items were not copied to \"inner\"",
-         "dir: a folder cannot be copied into itself"},
+        {GlobalCommands::move(std::vector<Path>{a, b, dir}), "Some items were not moved to “inner”.",
+         "“dir”: A folder cannot be moved into itself."},
+        {GlobalCommands::copy(std::vector<Path>{b, dir}), "Some items were not copied to “inner”.",
+         "“dir”: A folder cannot be copied into itself."},
     };
     std::size_t shown = 0;
     for (const auto& c : cases) {
@@ -311,7 +337,7 @@ TEST_F(GlobalCommandsTest, itemsAMoveOrCopyLeftWhereTheyWereAreListedInOneAlert)
         const Alert& alert = services.alerts->shown()[shown - 1].alert;
         EXPECT_EQ(alert.message, QString::fromStdString(c.message));
         EXPECT_EQ(alert.informativeText.split('\n'),
-                  (QStringList{"b: an item of the same name is already there",
+                  (QStringList{"“b”: An item of the same name is already there.",
                                QString::fromStdString(c.intoItself)}));
         // Alongside the log lines, which stay as they are.
         EXPECT_EQ(messages(Severity::error).size(), 2 * shown);
@@ -350,9 +376,9 @@ TEST_F(GlobalCommandsTest, moveReportsOnlyWhatMovedFromABackgroundThread) {
     EXPECT_THAT(errors[0], ::testing::StartsWith("failed to copy file. source=" + environment.path("A/b") +
                                                  " destination=" + environment.path("C/b") + " error="));
     ASSERT_TRUE(alertShown());
-    EXPECT_EQ(services.alerts->shown()[0].alert.message, "Some items were not moved to \"C\"");
+    EXPECT_EQ(services.alerts->shown()[0].alert.message, "Some items were not moved to “C”.");
     EXPECT_EQ(services.alerts->shown()[0].alert.informativeText,
-              "b: an item of the same name is already there");
+              "“b”: An item of the same name is already there.");
 }
 
 TEST_F(GlobalCommandsTest, moveWithNothingToMoveSaysSoAndDispatchesNothing) {
@@ -365,7 +391,7 @@ TEST_F(GlobalCommandsTest, moveWithNothingToMoveSaysSoAndDispatchesNothing) {
     ASSERT_TRUE(alertShown());
     const Alert& alert = services.alerts->shown()[0].alert;
     EXPECT_EQ(alert.style, Alert::Style::informational);
-    EXPECT_EQ(alert.message, "No items needed to be moved to \"Stuff\"");
+    EXPECT_EQ(alert.message, "No items needed to be moved to “Stuff”.");
     EXPECT_TRUE(alert.buttons.isEmpty());
     settle();
     EXPECT_EQ(received->count(), 0u);
@@ -401,10 +427,146 @@ TEST_F(GlobalCommandsTest, trashMovesItemsIntoTheTrashAndReportsOnce) {
     // Every request reports once, also when nothing went to the trash.
     store->dispatch(GlobalCommands::trash(std::vector<Path>{Path(environment.path("missing"))}));
     ASSERT_TRUE(waitUntil([&] { return received->count() == 2; }));
-    std::lock_guard lock(received->mutex);
-    EXPECT_TRUE(received->trashed[1].first.empty());
-    EXPECT_TRUE(received->trashed[1].second);
+    {
+        std::lock_guard lock(received->mutex);
+        EXPECT_TRUE(received->trashed[1].first.empty());
+        EXPECT_TRUE(received->trashed[1].second);
+    }
+    // Each request that left an item out says so once.
+    settle();
+    ASSERT_EQ(services.alerts->shown().size(), 2u);
+    EXPECT_EQ(services.alerts->shown()[0].alert.informativeText, "“missing”: No such file or directory.");
     (void)d;
+}
+
+TEST_F(GlobalCommandsTest, alertsAboutAWindowsRequestSitOverThatWindowAndListAtMostTenItems) {
+    // The window the person acts in: its store runs the commands on the main thread.
+    QWidget window;
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &window; }));
+    std::vector<Path> missing;
+    for (int i = 1; i <= 12; ++i) {
+        missing.emplace_back(environment.path("gone" + std::to_string(i)));
+    }
+    auto store = windowStore();
+    store->dispatch(GlobalCommands::trash(missing));
+    ASSERT_TRUE(alertShown(1));
+    const Path a = file("Stuff/a");
+    store->dispatch(GlobalCommands::move(std::vector<Path>{a}));
+    ASSERT_TRUE(panelShown());
+    services.panels->confirm(0, {environment.path("Stuff")});
+    ASSERT_TRUE(alertShown(2));
+    // From the application store (a menu), the alert belongs to no window.
+    delegate->reactor->dispatch(GlobalCommands::move(std::vector<Path>{a}));
+    ASSERT_TRUE(panelShown(2));
+    services.panels->confirm(1, {environment.path("Stuff")});
+    ASSERT_TRUE(alertShown(3));
+    settle();
+
+    const auto shown = services.alerts->shown();
+    const Alert& trashed = shown[0].alert;
+    EXPECT_EQ(trashed.window, &window);
+    EXPECT_EQ(trashed.style, Alert::Style::warning);
+    EXPECT_EQ(trashed.message, "Some items were not moved to the trash.");
+    const QStringList lines = trashed.informativeText.split('\n');
+    ASSERT_EQ(lines.size(), 11);
+    EXPECT_EQ(lines[0], "“gone1”: No such file or directory.");
+    EXPECT_EQ(lines[9], "“gone10”: No such file or directory.");
+    EXPECT_EQ(lines[10], "and 2 more");
+    EXPECT_EQ(trashed.detailedText.split('\n').size(), 12);
+    EXPECT_TRUE(trashed.detailedText.endsWith("“gone12”: No such file or directory."));
+    EXPECT_THAT(messages(Severity::error),
+                Contains(::testing::StartsWith("failed to move item to the trash. item=" +
+                                               environment.path("gone12"))));
+    EXPECT_EQ(shown[1].alert.window, &window);
+    EXPECT_EQ(shown[1].alert.message, "No items needed to be moved to “Stuff”.");
+    EXPECT_EQ(shown[2].alert.window, nullptr);
+}
+
+namespace {
+QProgressDialog* progressDialog() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == "workProgress") {
+            return qobject_cast<QProgressDialog*>(w);
+        }
+    }
+    return nullptr;
+}
+} // namespace
+
+TEST_F(GlobalCommandsTest, aCopyOrMoveLongerThanASecondShowsItsProgressAndKeepsTheApplicationResponsive) {
+    // Items on a FUSE mount that answers every request late, as a slow server would.
+    const std::string backing = environment.makeFolder("backing");
+    for (const char* name : {"one", "two", "three"}) {
+        environment.makeFile(std::string("backing/") + name, std::string(4096, 'x'));
+    }
+    const std::string point = environment.makeFolder("slow");
+    std::string whyNot;
+    auto slow = TestSupport::FuseMount::start(backing, point, &whyNot);
+    if (!slow) {
+        GTEST_SKIP() << whyNot;
+    }
+    folder("C");
+    folder("D");
+    // The longest the main thread's event loop went without turning, while the work ran.
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout,
+                     [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+    const auto items = [&] {
+        return std::vector<Path>{Path(point + "/one"), Path(point + "/two"), Path(point + "/three")};
+    };
+
+    // A quick copy shows nothing.
+    file("quick/a");
+    delegate->reactor->dispatch(GlobalCommands::copy(std::vector<Path>{Path(environment.path("quick/a"))}));
+    ASSERT_TRUE(panelShown(1));
+    services.panels->confirm(0, {environment.path("C")});
+    processEventsFor(std::chrono::milliseconds(1300));
+    EXPECT_TRUE(fs::exists(environment.path("C/a")));
+    EXPECT_FALSE(progressDialog());
+
+    slow->setDelay(std::chrono::milliseconds(120));
+    delegate->reactor->dispatch(GlobalCommands::copy(items()));
+    ASSERT_TRUE(panelShown(2));
+    sinceTick.start();
+    tick.start(10);
+    services.panels->confirm(1, {environment.path("C")});
+    QStringList labels;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (auto* dialog = progressDialog(); dialog && dialog->isVisible()) {
+                labels << dialog->labelText();
+            }
+            return fs::exists(environment.path("C/three"));
+        },
+        std::chrono::seconds(60)));
+    EXPECT_TRUE(waitUntil([] { return !progressDialog(); }));
+    tick.stop();
+    EXPECT_THAT(labels, Contains(::testing::AnyOf(QString("Copying “two”…"), QString("Copying “three”…"))));
+    EXPECT_LT(longestGap, 500) << "the main thread was held while the copy ran";
+    EXPECT_EQ(readFile(environment.path("C/two")), std::string(4096, 'x'));
+
+    // Cancel stops the work after the item under way: the later items stay where they were. Each item now
+    // takes longer than the dialog's delay, so that it shows while the first one moves.
+    slow->setDelay(std::chrono::milliseconds(400));
+    delegate->reactor->dispatch(GlobalCommands::move(items()));
+    ASSERT_TRUE(panelShown(3));
+    services.panels->confirm(2, {environment.path("D")});
+    QPointer<QProgressDialog> dialog;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = progressDialog()) && dialog->isVisible(); },
+                          std::chrono::seconds(30)));
+    EXPECT_THAT(dialog->labelText().toStdString(), ::testing::StartsWith("Moving “"));
+    auto* cancel = dialog->findChild<QPushButton*>();
+    ASSERT_TRUE(cancel);
+    EXPECT_EQ(cancel->text(), "Cancel");
+    cancel->click();
+    ASSERT_TRUE(waitUntil([&] { return dialog.isNull(); }, std::chrono::seconds(60)));
+    settle();
+    EXPECT_FALSE(fs::exists(environment.path("D/three")));
+    EXPECT_TRUE(fs::exists(backing + "/three"));
 }
 
 TEST_F(GlobalCommandsTest, sameItemEventsIgnoreAFinalSeparator) {

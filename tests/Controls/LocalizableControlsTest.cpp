@@ -32,6 +32,8 @@ public:
         {{"Localizable", "toolbar.info.tip"}, "Show the information"},
         {{"Other", "menu.open"}, "Öffnen"},
         {{"Other", "Close"}, "Zumachen"},
+        {{"Localizable", "Reveal"}, "Zeigen"},
+        {{"Localizable", "Reveal the item"}, "Das Objekt zeigen"},
     };
 };
 
@@ -118,6 +120,35 @@ TEST_F(LocalizableTest, toolBarItemTexts) {
     EXPECT_EQ(action.text(), "Info");
     item.setTable(QString("Other"));
     EXPECT_EQ(item.paletteLabel().value_or(""), "Öffnen");
+}
+
+TEST_F(LocalizableTest, aToolTipTheLayoutGaveIsTranslatedEvenWhenItReadsLikeTheLabel) {
+    struct Case {
+        const char* label;
+        std::optional<QString> layoutToolTip;
+        QString labelAfter;
+        QString toolTipAfter;
+        bool hasOwnToolTip;
+    } cases[] = {
+        {"Reveal", QString("Reveal"), "Zeigen", "Zeigen", true},
+        {"Reveal...", QString("Reveal"), "Reveal...", "Zeigen", true},
+        {"Reveal", QString("Reveal the item"), "Zeigen", "Das Objekt zeigen", true},
+        // No tool tip of its own: Qt shows the translated label.
+        {"Reveal", std::nullopt, "Zeigen", "Zeigen", false},
+    };
+    for (const auto& c : cases) {
+        QAction action(c.label);
+        if (c.layoutToolTip) {
+            action.setToolTip(*c.layoutToolTip);
+        }
+        LocalizableToolBarItem item(&action);
+        item.awakeFromNib();
+        EXPECT_EQ(action.text(), c.labelAfter) << c.label;
+        EXPECT_EQ(action.toolTip(), c.toolTipAfter) << c.label;
+        EXPECT_EQ(item.originalToolTip(), c.layoutToolTip) << c.label;
+        EXPECT_EQ(item.toolTip().has_value(), c.hasOwnToolTip) << c.label;
+        EXPECT_EQ(item.originalLabel().value_or(""), c.label);
+    }
 }
 
 TEST_F(LocalizableTest, oneWakeUpPassTranslatesALayout) {

@@ -213,8 +213,8 @@ TEST_F(FindWindowControllerTest, ASearchRightAfterChoosingTheLengthTestRunsOnIt)
     EXPECT_EQ(w->core->state().criteria.name->options, NameSearchOption(NameSearchOption::Length{0}));
     ASSERT_TRUE(waitUntil([&] { return made("list").size() == 1; }));
     EXPECT_THAT(pathsOf(made("list")[0].items),
-                ::testing::IsSupersetOf({environment.home() + "/tree/alpha.txt",
-                                         environment.home() + "/tree/beta.txt"}));
+                ::testing::IsSupersetOf(
+                    {environment.home() + "/tree/alpha.txt", environment.home() + "/tree/beta.txt"}));
 }
 
 TEST_F(FindWindowControllerTest, ASearchOfTheRootNamesTheStartupVolume) {
@@ -422,6 +422,88 @@ TEST_F(FindWindowControllerTest, EachFindWindowHasItsOwnStoreAndSheet) {
     first->core->dispatchEvent<SearchTerminated>(false);
     ASSERT_TRUE(waitUntil([&] { return !sheet(first)->isVisible(); }));
     WindowMakers::application().findWindow = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FindWindowControllerTest, ANewSearchCancelsTheOneItReplaces) {
+    const std::string kept = makeFile("tree/kept.txt");
+    for (const bool byReturn : {false, true}) {
+        SCOPED_TRACE(byReturn);
+        const auto before = made("list").size();
+        auto& held = gate(0);
+        auto w = showFindWindow(held.factory());
+        clickSegment(w, 2);
+        if (byReturn) {
+            QTest::keyClick(child<QLineEdit>(w, "nameValueTextField"), Qt::Key_Return);
+        } else {
+            search(w);
+        }
+        ASSERT_TRUE(w->core->state().currentSearch.has_value());
+        const auto first = w->core->state().currentSearch->task;
+        search(w);
+        ASSERT_TRUE(waitUntil(
+            [&] { return w->core->state().currentSearch && w->core->state().currentSearch->task != first; }));
+        const auto second = w->core->state().currentSearch->task;
+        EXPECT_TRUE(first->isCancelled());
+        EXPECT_FALSE(second->isCancelled());
+        held.open();
+        ASSERT_TRUE(waitUntil([&] { return made("list").size() == before + 1; }));
+        Threads::searchPool().waitForDone();
+        processEventsFor(std::chrono::milliseconds(50));
+        // The replaced search delivers nothing of its own.
+        EXPECT_EQ(made("list").size(), before + 1);
+        EXPECT_TRUE(pathsOf(made("list").back().items).contains(kept));
+        w->close();
+    }
+}
+
+TEST_F(FindWindowControllerTest, ASearchThatFindsNothingSaysSo) {
+    RecordingServices services;
+    makeFile("tree/alpha.txt");
+    auto w = showFindWindow();
+    clickSegment(w, 2);
+    QTest::keyClicks(child<QLineEdit>(w, "nameValueTextField"), "no-such-name-anywhere");
+    search(w);
+    ASSERT_TRUE(waitUntil([&] { return !services.alerts->shown().empty(); }));
+    const Alert& alert = services.alerts->shown()[0].alert;
+    EXPECT_EQ(alert.message, "No items found.");
+    EXPECT_EQ(alert.window, w->window());
+    EXPECT_FALSE(sheet(w)->isVisible());
+    EXPECT_TRUE(made("list").empty());
+    // Said once for each search that found nothing, and not again at the next notice.
+    clickSegment(w, 1);
+    clickSegment(w, 2);
+    processEventsFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(services.alerts->shown().size(), 1u);
+}
+
+TEST_F(FindWindowControllerTest, TheLocalLocationOffersNoSearchAndSaysWhy) {
+    auto w = showFindWindow();
+    auto* button = child<QAbstractButton>(w, "searchButton");
+    clickSegment(w, 0);
+    processEventsFor(std::chrono::milliseconds(20));
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_TRUE(button->toolTip().contains("searches nothing")) << button->toolTip().toStdString();
+    // Return in a field is no way around it.
+    QTest::keyClick(child<QLineEdit>(w, "nameValueTextField"), Qt::Key_Return);
+    processEventsFor(std::chrono::milliseconds(20));
+    EXPECT_FALSE(w->core->state().currentSearch.has_value());
+    clickSegment(w, 2);
+    processEventsFor(std::chrono::milliseconds(20));
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_TRUE(button->toolTip().isEmpty());
+}
+
+TEST_F(FindWindowControllerTest, ANewFindWindowTakesTypingInItsNameField) {
+    auto w = showFindWindow();
+    processEventsFor(std::chrono::milliseconds(20));
+    auto* name = child<QLineEdit>(w, "nameValueTextField");
+    EXPECT_EQ(w->window()->focusWidget(), name);
+    QTest::keyClicks(w->window()->focusWidget(), "abc");
+    EXPECT_EQ(name->text(), "abc");
 }
 
 } // namespace

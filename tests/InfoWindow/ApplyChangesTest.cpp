@@ -3,6 +3,7 @@
 #include "InfoWindow/InfoWindowCommands.h"
 #include "InfoWindow/InfoWindowState.h"
 #include "InfoWindowCommandsTestWindow.h"
+#include "Platform/Desktop/Alerts.h"
 #include "Platform/Desktop/RecordingDesktop.h"
 #include "Platform/ItemAttributes.h"
 #include "Support/TestEnvironment.h"
@@ -363,9 +364,11 @@ TEST_F(ApplyTest, AFailedWriteLeavesNothingItWroteKeepsTheEditsAndSaysWhy) {
         EXPECT_TRUE(alert.message.contains(item.displayName())) << alert.message.toStdString();
         // The alert gives the error's own text, the one the log line names.
         EXPECT_FALSE(alert.informativeText.isEmpty());
-        EXPECT_TRUE(errors.back().ends_with(" err=" + alert.informativeText.toStdString() + " (posix " +
-                                            std::to_string(failure.code) + ")"))
+        const std::string logged = errors.back().substr(errors.back().find(" err=") + 5);
+        EXPECT_EQ(alert.informativeText,
+                  asSentence(QString::fromStdString(logged.substr(0, logged.rfind(" (posix ")))))
             << errors.back();
+        EXPECT_TRUE(logged.ends_with(" (posix " + std::to_string(failure.code) + ")")) << errors.back();
         EXPECT_EQ(alert.window, parent.get());
     }
 }
@@ -399,7 +402,7 @@ TEST_F(ApplyTest, AnItemIsUnlockedBeforeItsOtherEditsAndLockedAfterThem) {
     EXPECT_TRUE(onDisk(renamed).immutable);
     ASSERT_EQ(services.alerts->shown().size(), 1u);
     EXPECT_EQ(services.alerts->shown()[0].alert.informativeText,
-              "the item is locked: unlock it to change it");
+              "The item is locked: unlock it to change it.");
     edit(EditableField::fileLocked, FieldValue(false));
     edit(EditableField::typeCode, PendingValue());
     apply();
@@ -484,7 +487,7 @@ TEST_F(ApplyTest, AnItemNamedWithALeadingDotIsMadeVisibleOnlyByANewName) {
             EXPECT_EQ(onDisk(item.path()), before);
             ASSERT_EQ(services.alerts->shown().size(), alertsBefore + 1);
             EXPECT_EQ(services.alerts->shown().back().alert.informativeText,
-                      QString::fromUtf8("an item whose name begins with “.” is always invisible"));
+                      QString::fromUtf8("An item whose name begins with “.” is always invisible."));
         }
     }
 }
@@ -533,7 +536,8 @@ TEST_F(ApplyTest, ASymbolicLinkTakesItsOwnDatesAndRefusesWhatOnlyItsTargetCouldT
         EXPECT_EQ(onDisk(link).modified, 1500000000);
         EXPECT_EQ(onDisk(target.path()), targetBefore);
         ASSERT_EQ(services.alerts->shown().size(), alertsBefore + 1);
-        EXPECT_EQ(services.alerts->shown().back().alert.informativeText, c.text);
+        EXPECT_EQ(services.alerts->shown().back().alert.informativeText,
+                  asSentence(QString::fromUtf8(c.text)));
     }
 }
 
@@ -569,7 +573,8 @@ TEST_F(ApplyTest, OnAFileSystemWithoutExtendedAttributesOrFlagsAFinderEditFailsA
         EXPECT_EQ(onDisk(path), before);
         EXPECT_EQ(store->state().changes, pending);
         ASSERT_EQ(services.alerts->shown().size(), alertsBefore + 1);
-        EXPECT_EQ(services.alerts->shown().back().alert.informativeText.toStdString(), text);
+        EXPECT_EQ(services.alerts->shown().back().alert.informativeText,
+                  asSentence(QString::fromStdString(text)));
     }
     store.reset();
 }
@@ -659,7 +664,7 @@ TEST_F(ApplyTest, ADateTheFileSystemCannotHoldFailsApplyInsteadOfBeingMoved) {
     EXPECT_EQ(onDisk(item.path()), before);
     EXPECT_EQ(store->state().changes, pending);
     ASSERT_EQ(services.alerts->shown().size(), 1u);
-    EXPECT_EQ(services.alerts->shown()[0].alert.informativeText, "the file system cannot hold that date");
+    EXPECT_EQ(services.alerts->shown()[0].alert.informativeText, "The file system cannot hold that date.");
 
     // A date it holds, to the nanosecond, is written.
     edit(EditableField::modified, FieldValue(Date{2000000000, 999999999}));

@@ -144,7 +144,7 @@ TEST_F(InfoWindowTest, SaveAndCloseAfterAFailedWriteKeepsTheWindowAndItsEdits) {
     ASSERT_EQ(services.alerts->shown().size(), 1u);
     const Alert& alert = services.alerts->shown()[0].alert;
     EXPECT_EQ(alert.message, QString::fromUtf8("The changes to “a.txt” could not be applied."));
-    EXPECT_EQ(alert.informativeText, "the file system does not allow setting the creation date");
+    EXPECT_EQ(alert.informativeText, "The file system does not allow setting the creation date.");
     EXPECT_EQ(alert.window, window->window());
     // Nothing was renamed: the failed write stopped before the move.
     EXPECT_TRUE(std::filesystem::exists(item.path()));

@@ -10,6 +10,7 @@
 #include "InfoWindow/InfoWindowState.h"
 #include "InfoWindowCommandsTestWindow.h"
 #include "Platform/Analytics.h"
+#include "Platform/Desktop/Alerts.h"
 #include "Platform/Desktop/RecordingDesktop.h"
 #include "Platform/LocalAnalytics.h"
 #include "Platform/Log.h"
@@ -437,19 +438,35 @@ TEST_F(InfoWindowCommandsTest, RenamingFromTheDialogRenamesOnlyTheShownItem) {
     EXPECT_EQ(registered<RenameDialog>(), nullptr);
 }
 
-TEST_F(InfoWindowCommandsTest, ARenameThatGivesTheSameNameIsLoggedAndMovesNothing) {
+TEST_F(InfoWindowCommandsTest, ARenameThatGivesTheSameNameMovesNothingAndIsNoFailure) {
     const Path a = file("a.txt");
     show({a});
     Log::setCapture(&lines);
     renameWithPrefix("");
-    ASSERT_TRUE(waitUntil([&] { return !messages(Severity::error).empty(); }));
+    processEventsFor(std::chrono::milliseconds(300));
     Log::setCapture(nullptr);
-    EXPECT_TRUE(messages(Severity::error)[0].starts_with("failed to rename item: " + a.path() + ". error="))
-        << messages(Severity::error)[0];
+    EXPECT_TRUE(messages(Severity::error).empty()) << messages(Severity::error)[0];
     EXPECT_EQ(store->state().paths, std::vector<Path>{a});
     EXPECT_TRUE(exists(a.path()));
-    // Nothing was asked of the item: no alert.
     EXPECT_TRUE(services.alerts->shown().empty());
+}
+
+TEST_F(InfoWindowCommandsTest, TheItemsOfTheWindowInsideARenamedFolderFollowIt) {
+    ::mkdir(environment.path("box").c_str(), 0755);
+    const Path box(environment.path("box") + "/");
+    const Path inside = file("box/a.txt");
+    ::mkdir(environment.path("box/deeper").c_str(), 0755);
+    const Path deeper = file("box/deeper/b.txt");
+    // A name that merely begins like the folder's is no item inside it.
+    const Path beside = file("box.txt");
+    show({box, inside, deeper, beside}, 0);
+    renameWithPrefix("new ");
+    const Path renamed(environment.path("new box") + "/");
+    ASSERT_TRUE(waitUntil([&] { return store->state().paths[0] == renamed; }));
+    EXPECT_EQ(store->state().paths,
+              (std::vector<Path>{renamed, Path(environment.path("new box/a.txt")),
+                                 Path(environment.path("new box/deeper/b.txt")), beside}));
+    EXPECT_TRUE(exists(environment.path("new box/deeper/b.txt")));
 }
 
 TEST_F(InfoWindowCommandsTest, ARenameFromTheDialogThatMeetsAnExistingItemSaysSoOverTheWindow) {
@@ -460,9 +477,8 @@ TEST_F(InfoWindowCommandsTest, ARenameFromTheDialogThatMeetsAnExistingItemSaysSo
     ASSERT_TRUE(waitUntil([&] { return !services.alerts->shown().empty(); }));
     const Alert& alert = services.alerts->shown()[0].alert;
     EXPECT_EQ(alert.message, QString::fromUtf8("“a.txt” could not be renamed."));
-    // The item in the way is named, with its folder.
-    EXPECT_EQ(alert.informativeText.toStdString(),
-              "An item named “new a.txt” already exists in “" + Path(environment.root()).name() + "”.");
+    EXPECT_EQ(alert.informativeText,
+              QString::fromUtf8("“a.txt”: An item of this name is already in the folder."));
     EXPECT_EQ(alert.window, parent.get());
     EXPECT_EQ(store->state().paths, std::vector<Path>{a});
     EXPECT_EQ(readFile(environment.path("new a.txt")), "keep");

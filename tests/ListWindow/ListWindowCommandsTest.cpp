@@ -236,6 +236,57 @@ TEST_F(ListWindowTest, RenamingThroughTheDialogMovesEachItemAndReportsOneMove) {
     EXPECT_THAT(rowNames(*window), ElementsAre("2024 a.txt", "b.txt"));
     // The dialog has left the registry.
     EXPECT_EQ(application.delegate->reactor->state().activeWindows.size(), 1);
+    // One alert over the window names the item that kept its name, and why.
+    ASSERT_TRUE(waitUntil([&] { return !services.alerts->shown().empty(); }));
+    ASSERT_EQ(services.alerts->shown().size(), 1);
+    const Alert& alert = services.alerts->shown()[0].alert;
+    EXPECT_EQ(alert.message, QString::fromUtf8("“b.txt” could not be renamed."));
+    EXPECT_EQ(alert.informativeText,
+              QString::fromUtf8("“b.txt”: An item of this name is already in the folder."));
+    EXPECT_EQ(alert.window, window->window());
+}
+
+TEST_F(ListWindowTest, AFolderAndItemsInsideItRenamedTogetherAllGetTheirNewNames) {
+    const Path box = folder("box");
+    folder("box/sub");
+    const Path inside = file("box/a.txt");
+    const Path deeper = file("box/sub/b.txt");
+    const Path sub = Path(environment.path("box/sub") + "/");
+    // Search results list the folder before what it holds.
+    auto window = open({box, sub, inside, deeper});
+    select(*window, {0, 1, 2, 3});
+    renameWithPrefix(*window, "x ");
+    ASSERT_TRUE(waitUntil([&] { return exists("x box/x sub/x b.txt"); }));
+    EXPECT_TRUE(exists("x box/x a.txt"));
+    EXPECT_FALSE(exists("box"));
+    ASSERT_TRUE(
+        waitUntil([&] { return rowNames(*window).size() == 4 && rowNames(*window)[3] == "x b.txt"; }));
+    EXPECT_THAT(rowNames(*window), ElementsAre("x box", "x sub", "x a.txt", "x b.txt"));
+    EXPECT_EQ(model(*window).items()[3]->source.path(), environment.path("x box/x sub/x b.txt"));
+    EXPECT_TRUE(services.alerts->shown().empty());
+}
+
+TEST_F(ListWindowTest, ExecuteRenamesTheItemsTheDialogPreviewedWhateverIsSelectedBy) {
+    const Path a = file("a.txt"), b = file("b.txt");
+    auto window = open({a, b});
+    select(*window, {0});
+    QAction rename;
+    rename.setProperty("tag", 0);
+    window->renameSelectedItems(&rename);
+    ASSERT_TRUE(waitUntil([&] { return renameSheet() != nullptr; }));
+    QWidget* sheet = renameSheet();
+    auto* mode = sheet->findChild<QComboBox*>("nameModificationType");
+    mode->setCurrentIndex(5);
+    Q_EMIT mode->activated(5);
+    QTest::keyClicks(sheet->findChild<QLineEdit*>("prefixField"), "new ");
+    processEventsFor(std::chrono::milliseconds(50));
+    // The selection changes behind the sheet.
+    select(*window, {1});
+    QTest::mouseClick(sheet->findChild<QPushButton*>("executeButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return exists("new a.txt"); }));
+    processEventsFor(std::chrono::milliseconds(100));
+    EXPECT_TRUE(exists("b.txt"));
+    EXPECT_FALSE(exists("new b.txt"));
 }
 
 TEST_F(ListWindowTest, CancellingTheRenameDialogRenamesNothing) {

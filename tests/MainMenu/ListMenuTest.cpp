@@ -10,6 +10,7 @@
 #include "Platform/LocalAnalytics.h"
 #include "Platform/Log.h"
 #include "Platform/Threads.h"
+#include "Support/FuseMount.h"
 #include "Support/TestEnvironment.h"
 
 #include <gmock/gmock.h>
@@ -24,9 +25,12 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using ::testing::Contains;
@@ -264,6 +268,82 @@ TEST_F(ListMenuTest, openingNeverLooksIntoANetworkMountAndReadsTheMountTableOnce
     openFolderPeek(listMenu);
     EXPECT_EQ(tableReads(), 1);
     ::close(watch);
+}
+
+TEST_F(ListMenuTest, openingSendsNoRequestToAFuseMountFromTheMainThreadEvenWhenItHangs) {
+    // A FUSE view whose source lies on another FUSE mount, as bindfs over an NFS share would: the view's
+    // source names a device in a device folder that itself lies inside the first mount, and a label
+    // link leads there too. Both servers record the thread of every request.
+    const std::string backingA = environment.makeFolder("backing/a");
+    environment.makeFile("backing/a/dev/sdz1", "");
+    const std::string backingB = environment.makeFolder("backing/b");
+    environment.makeFolder("backing/b/inside");
+    const std::string pointA = environment.makeFolder("mnt/share");
+    const std::string pointB = environment.makeFolder("mnt/view");
+    std::string whyNot;
+    auto share = TestSupport::FuseMount::start(backingA, pointA, &whyNot);
+    if (!share) {
+        GTEST_SKIP() << whyNot;
+    }
+    auto view = TestSupport::FuseMount::start(backingB, pointB, &whyNot, pointA + "/dev/sdz1");
+    if (!view) {
+        GTEST_SKIP() << whyNot;
+    }
+    fs::create_symlink(pointA + "/dev/sdz1", environment.path("by-label/Shared"));
+    sources.mountInfoFile = "/proc/self/mountinfo";
+    sources.deviceFolder = pointA + "/dev";
+    // Every well-known folder leads into one of the mounts.
+    sources.folders = [&](const std::vector<std::string>&) {
+        Platform::SearchPathFolders f;
+        f.applicationSupport = {pointA};
+        f.fonts = {pointB + "/inside", pointA + "/fonts"};
+        f.logs = {pointA + "/logs"};
+        f.preferences = {pointB};
+        f.trash = {pointA + "/.Trash-0/files", pointB + "/.Trash-0/files"};
+        f.crashReports = {pointA + "/crash"};
+        return f;
+    };
+    fs::create_directory_symlink(pointA, environment.path("home/into-share"));
+    QMenu listMenu;
+    ListMenu::attach(&listMenu, sources);
+    const auto mainThreadRequests = [&] {
+        return share->requestsFromThread(::getpid()).size() + view->requestsFromThread(::getpid()).size();
+    };
+
+    QMenu* folderPeek = openFolderPeek(listMenu);
+    EXPECT_EQ(mainThreadRequests(), 0u);
+    const auto all = titles(folderPeek);
+    // Named from the mount table alone: the view's source is not resolved, so it has no label.
+    EXPECT_THAT(all, Contains("view"));
+    EXPECT_THAT(all, Contains("share"));
+    EXPECT_THAT(all, ::testing::Not(Contains("Shared")));
+
+    // With the share hung, an opening that looked into it would never return; a watchdog lets it go
+    // after a while so that the test fails instead of hanging.
+    share->setHung(true);
+    view->setHung(true);
+    std::atomic<bool> opened{false};
+    std::atomic<bool> released{false};
+    std::thread watchdog([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!opened && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (!opened) {
+            released = true;
+            share->setHung(false);
+            view->setHung(false);
+        }
+    });
+    const auto started = std::chrono::steady_clock::now();
+    openFolderPeek(listMenu);
+    opened = true;
+    watchdog.join();
+    EXPECT_FALSE(released) << "opening the menu waited on a hung FUSE server";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_EQ(mainThreadRequests(), 0u);
+    share->setHung(false);
+    view->setHung(false);
 }
 
 TEST_F(ListMenuTest, eachEntryOpensOneListOfTheRightItems) {

@@ -69,7 +69,7 @@ TEST(MountedVolumes, namesComeFromTheTableAndLabelsWithoutTouchingTheMount) {
                                        " rw - nfs4 server:/old rw\n"
                                        "42 22 0:42 / " +
                                        share + " rw - nfs4 server:/export rw\n");
-    Platform::VolumeNames names(e.path("mountinfo"), e.path("by-label"));
+    Platform::VolumeNames names(e.path("mountinfo"), e.path("by-label"), e.path("dev"));
     std::vector<std::pair<std::string, std::string>> named;
     for (const auto& volume : Platform::volumeEntries(names.entries())) {
         named.emplace_back(volume.mountPoint, names.nameOf(volume).value_or("?"));
@@ -200,8 +200,8 @@ TEST(ItemMayWait, tellsItemsOfAFuseMountWithoutAskingIt) {
     ASSERT_EQ(::symlink("../local/file", e.path("mount/folder/back").c_str()), 0);
     mount->setHung(true);
     mount->clearRequests();
-    for (const char* inside : {"mount", "mount/", "mount/folder/file", "mount/folder/missing", "local/intoMount",
-                               "local/intoMount/file"}) {
+    for (const char* inside : {"mount", "mount/", "mount/folder/file", "mount/folder/missing",
+                               "local/intoMount", "local/intoMount/file"}) {
         EXPECT_TRUE(Platform::itemMayWait(e.path(inside))) << inside;
     }
     for (const char* outside : {"local", "local/file", "local/missing/deeper", "backing/folder/file"}) {
@@ -209,4 +209,35 @@ TEST(ItemMayWait, tellsItemsOfAFuseMountWithoutAskingIt) {
     }
     EXPECT_TRUE(mount->requests().empty());
     mount->setHung(false);
+}
+
+TEST(LocalLook, aPathWaitsExactlyWhenItIsAtOrBelowAWaitingMountPoint) {
+    // Many mounts, so that the look cannot get by with a scan that only works for a few.
+    std::vector<Platform::MountEntry> entries;
+    entries.push_back({"/", "/", "ext4", "/dev/sda1", 8, 1});
+    for (int i = 0; i < 500; ++i) {
+        entries.push_back({"/mnt/n" + std::to_string(i), "/", i % 2 ? "nfs4" : "ext4", "server:/x", 0, 0});
+    }
+    entries.push_back({"/srv/a b", "/", "fuse.sshfs", "me@host:", 0, 0});
+    entries.push_back({"/srv/a b/local", "/", "ext4", "/dev/sdb1", 8, 17});
+    const Platform::LocalLook look(entries);
+    const std::pair<const char*, bool> cases[] = {
+        {"/mnt/n1", true},
+        {"/mnt/n1/", true},
+        {"/mnt/n1/deep/er", true},
+        {"/mnt/n2/x", false},
+        {"/mnt/n", false},
+        {"/mnt/n1x", false},
+        {"/mnt/n11/x", true},
+        {"/mnt/n111", true},
+        {"/srv/a b/c", true},
+        {"/srv/a", false},
+        {"/", false},
+        // A local mount inside one that waits is reached through it.
+        {"/srv/a b/local/f", true},
+    };
+    for (const auto& [path, waits] : cases) {
+        EXPECT_EQ(look.mayWait(path), waits) << path;
+    }
+    EXPECT_TRUE(Platform::LocalLook({{"/", "/", "nfs", "server:/", 0, 1}}).mayWait("/anything"));
 }

@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -306,4 +307,190 @@ TEST(Trash, anItemOnAnotherVolumeGoesToThatVolumesTrash) {
     EXPECT_FALSE(fs::exists(trashHome(e) + "/info"));
     fs::remove_all(trash);
     fs::remove_all(folder);
+}
+
+namespace {
+// What a volume trash folder looks like before an item is trashed, and what must be on disk after.
+struct TrashFixture {
+    const char* what;
+    std::function<void(const TestEnvironment&, const std::string& uid)> arrange;
+    // The trash the item lands in, relative to the volume; empty: the item is refused and stays.
+    std::string landsIn;
+    // Folders that must be 0700 afterwards, relative to the volume.
+    std::vector<std::string> tightened;
+};
+
+mode_t modeOf(const std::string& path) {
+    struct ::stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+void makeFolder(const std::string& path, mode_t mode, uid_t owner = ::geteuid()) {
+    fs::create_directories(path);
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    ASSERT_EQ(::lchown(path.c_str(), owner, owner), 0);
+}
+
+constexpr uid_t kSomeoneElse = 65534;
+} // namespace
+
+TEST(Trash, aVolumeTrashOthersCanReachIntoIsTightenedOrRefused) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "giving the fixture's folders to other users needs root";
+    }
+    const std::string own = ".Trash-" + std::to_string(::geteuid());
+    const std::string shared = ".Trash/" + std::to_string(::geteuid());
+    const TrashFixture cases[] = {
+        {"our own trash open to everyone",
+         [&](const TestEnvironment& e, const std::string&) {
+             makeFolder(e.path("vol/" + own), 0777);
+             makeFolder(e.path("vol/" + own + "/files"), 0777);
+             makeFolder(e.path("vol/" + own + "/info"), 0775);
+         },
+         own,
+         {own, own + "/files", own + "/info"}},
+        {"a shared trash without the sticky bit",
+         [&](const TestEnvironment& e, const std::string&) { makeFolder(e.path("vol/.Trash"), 0777, 0); },
+         own,
+         {own}},
+        {"a shared sticky trash that is a link",
+         [&](const TestEnvironment& e, const std::string&) {
+             makeFolder(e.path("vol/elsewhere"), 01777, 0);
+             fs::create_directory_symlink("elsewhere", e.path("vol/.Trash"));
+         },
+         own,
+         {}},
+        {"a shared sticky trash whose folder for us is another user's",
+         [&](const TestEnvironment& e, const std::string&) {
+             makeFolder(e.path("vol/.Trash"), 01777, 0);
+             makeFolder(e.path("vol/" + shared), 0700, kSomeoneElse);
+         },
+         own,
+         {}},
+        {"a shared sticky trash",
+         [&](const TestEnvironment& e, const std::string&) { makeFolder(e.path("vol/.Trash"), 01777, 0); },
+         shared,
+         {shared, shared + "/files"}},
+        {"our trash belongs to another user",
+         [&](const TestEnvironment& e, const std::string&) {
+             makeFolder(e.path("vol/" + own), 0777, kSomeoneElse);
+         },
+         "",
+         {}},
+        {"its info folder belongs to another user",
+         [&](const TestEnvironment& e, const std::string&) {
+             makeFolder(e.path("vol/" + own), 0700);
+             makeFolder(e.path("vol/" + own + "/info"), 0777, kSomeoneElse);
+         },
+         "",
+         {}},
+        {"our trash is a link",
+         [&](const TestEnvironment& e, const std::string&) {
+             makeFolder(e.path("vol/elsewhere"), 0700);
+             fs::create_directory_symlink("elsewhere", e.path("vol/" + own));
+         },
+         "",
+         {}},
+        {"its files folder is a link",
+         [&](const TestEnvironment& e, const std::string&) {
+             makeFolder(e.path("vol/" + own), 0700);
+             makeFolder(e.path("vol/elsewhere"), 0700);
+             fs::create_directory_symlink("../elsewhere", e.path("vol/" + own + "/files"));
+         },
+         "",
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestEnvironment e;
+        const std::string volume = e.makeFolder("vol");
+        c.arrange(e, std::to_string(::geteuid()));
+        const std::string item = e.makeFile("vol/doc", "kept");
+        auto trash = Platform::volumeTrashFolder(volume, ::geteuid());
+        auto moved = trash ? Platform::moveIntoTrash(item, *trash) : std::unexpected(trash.error());
+        if (c.landsIn.empty()) {
+            ASSERT_FALSE(moved) << *moved;
+            EXPECT_EQ(moved.error().code, EPERM) << moved.error().text;
+            EXPECT_EQ(readFile(item), "kept");
+        } else {
+            ASSERT_TRUE(moved) << moved.error().text;
+            EXPECT_EQ(*moved, volume + "/" + c.landsIn + "/files/doc");
+            EXPECT_EQ(readFile(*moved), "kept");
+            EXPECT_FALSE(fs::exists(item));
+            EXPECT_EQ(recordedPath(volume + "/" + c.landsIn + "/info/doc.trashinfo"), "doc");
+        }
+        for (const auto& folder : c.tightened) {
+            EXPECT_EQ(modeOf(volume + "/" + folder), 0700u) << folder;
+        }
+        // Nothing reached a folder that is no trash of ours.
+        if (fs::is_directory(volume + "/elsewhere")) {
+            EXPECT_EQ(entryCount(volume + "/elsewhere"), 0u);
+        }
+    }
+}
+
+TEST(Trash, aFilesFolderSwappedForALinkAfterTheTrashWasChosenIsRefused) {
+    TestEnvironment e;
+    const std::string volume = e.makeFolder("vol");
+    const std::string item = e.makeFile("vol/doc", "kept");
+    auto trash = Platform::volumeTrashFolder(volume, ::geteuid());
+    ASSERT_TRUE(trash) << trash.error().text;
+    const std::string elsewhere = e.makeFolder("elsewhere");
+    fs::remove(trash->folder + "/files");
+    fs::create_directory_symlink(elsewhere, trash->folder + "/files");
+    auto moved = Platform::moveIntoTrash(item, *trash);
+    ASSERT_FALSE(moved) << *moved;
+    EXPECT_EQ(moved.error().code, EPERM);
+    EXPECT_EQ(readFile(item), "kept");
+    EXPECT_EQ(entryCount(elsewhere), 0u);
+    EXPECT_EQ(entryCount(trash->folder + "/info"), 0u);
+}
+
+TEST(Trash, theHomeTrashIsOursAloneAndEveryFolderItMakesIs0700) {
+    TestEnvironment e;
+    const mode_t oldMask = ::umask(0);
+    writeFile(e.path("a"), "a");
+    auto first = Platform::moveToTrash(e.path("a"));
+    ASSERT_TRUE(first) << first.error().text;
+    for (const std::string& folder : {e.home() + "/.local", e.home() + "/.local/share", trashHome(e),
+                                      trashHome(e) + "/files", trashHome(e) + "/info"}) {
+        EXPECT_EQ(modeOf(folder), 0700u) << folder;
+    }
+    // Opened to everyone: tightened again. Made a link: refused, nothing reaches its target.
+    ASSERT_EQ(::chmod(trashHome(e).c_str(), 0777), 0);
+    writeFile(e.path("b"), "b");
+    ASSERT_TRUE(Platform::moveToTrash(e.path("b")));
+    EXPECT_EQ(modeOf(trashHome(e)), 0700u);
+    const std::string elsewhere = e.makeFolder("elsewhere");
+    fs::rename(trashHome(e) + "/info", elsewhere + "/info");
+    fs::create_directory_symlink(elsewhere + "/info", trashHome(e) + "/info");
+    writeFile(e.path("c"), "c");
+    auto refused = Platform::moveToTrash(e.path("c"));
+    ::umask(oldMask);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, EPERM);
+    EXPECT_EQ(readFile(e.path("c")), "c");
+    EXPECT_EQ(entryCount(elsewhere + "/info"), 2u);
+}
+
+TEST(Trash, aMissingHomeIsNeverMade) {
+    TestEnvironment e;
+    const std::string home = e.path("gone/home");
+    ::setenv("HOME", home.c_str(), 1);
+    ::unsetenv("XDG_DATA_HOME");
+    writeFile(e.path("x"), "x");
+    auto moved = Platform::moveToTrash(e.path("x"));
+    ASSERT_FALSE(moved);
+    EXPECT_EQ(moved.error().code, ENOENT);
+    EXPECT_THAT(moved.error().text, HasSubstr(e.path("gone")));
+    EXPECT_FALSE(fs::exists(e.path("gone")));
+    EXPECT_EQ(readFile(e.path("x")), "x");
+    // A data home of its own outside the home folder may be made, nothing above it.
+    ::setenv("XDG_DATA_HOME", e.path("data").c_str(), 1);
+    ASSERT_TRUE(Platform::moveToTrash(e.path("x")));
+    EXPECT_EQ(modeOf(e.path("data")), 0700u);
+    ::setenv("XDG_DATA_HOME", e.path("absent/data").c_str(), 1);
+    writeFile(e.path("y"), "y");
+    EXPECT_FALSE(Platform::moveToTrash(e.path("y")));
+    EXPECT_FALSE(fs::exists(e.path("absent")));
 }

@@ -84,9 +84,12 @@ TEST(Volumes, NameIsTheLabelElseTheMountPointElseTheDevice) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.item) + " " + c.rootSource);
         const std::string table = writeMountInfo(env, env.path(c.rootSource), env.path(c.volumeSource));
-        EXPECT_EQ(Platform::volumeName(env.path(c.item), table, labels).value_or("<nothing>"), c.expected);
+        EXPECT_EQ(
+            Platform::volumeName(env.path(c.item), table, labels, env.path("dev")).value_or("<nothing>"),
+            c.expected);
     }
-    EXPECT_EQ(Platform::volumeName(env.path("media"), env.path("missing"), labels), std::nullopt);
+    EXPECT_EQ(Platform::volumeName(env.path("media"), env.path("missing"), labels, env.path("dev")),
+              std::nullopt);
 }
 
 TEST(Volumes, OneRequestReadsTheTableAndTheLabelsOnce) {
@@ -96,7 +99,7 @@ TEST(Volumes, OneRequestReadsTheTableAndTheLabelsOnce) {
     writeFile(env.path("media/vol one/b"), "");
     const std::string table = writeMountInfo(env, env.path("dev/sdz2"), env.path("dev/sdz1"));
 
-    Platform::VolumeNames names(table, labels);
+    Platform::VolumeNames names(table, labels, env.path("dev"));
     EXPECT_EQ(names.nameOf(env.path("media/vol one/a")).value_or("<nothing>"), "Data");
     // What the request has read stays its own: later changes to the table or the labels are not seen.
     ASSERT_EQ(::unlink(table.c_str()), 0);
@@ -104,5 +107,42 @@ TEST(Volumes, OneRequestReadsTheTableAndTheLabelsOnce) {
     EXPECT_EQ(names.nameOf(env.path("media/vol one/b")).value_or("<nothing>"), "Data");
     EXPECT_EQ(names.nameOf(env.path("media")).value_or("<nothing>"), "sdz2");
     // A new request reads them anew.
-    EXPECT_EQ(Platform::VolumeNames(table, labels).nameOf(env.path("media/vol one/b")), std::nullopt);
+    EXPECT_EQ(Platform::VolumeNames(table, labels, env.path("dev")).nameOf(env.path("media/vol one/b")),
+              std::nullopt);
+}
+
+TEST(Volumes, OnlyADeviceSourceOutsideAnyMountThatMayWaitIsResolved) {
+    TestEnvironment env;
+    const std::string labels = makeDevices(env, "Data");
+    // The same labelled device reached three ways; only a source in the device folder is resolved, and
+    // not when the table puts the device folder itself on a network mount.
+    ::symlink("dev/sdz1", env.path("outside").c_str());
+    struct stat st {};
+    ASSERT_EQ(::stat(env.root().c_str(), &st), 0);
+    const std::string device = std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
+    struct Case {
+        std::string source;
+        bool deviceFolderOnNfs;
+        const char* expected;
+    } cases[] = {
+        {env.path("dev/sdz1"), false, "Data"},
+        {env.path("outside"), false, "vol one"},
+        {env.path("dev/sdz1"), true, "vol one"},
+        {"server:/export", false, "vol one"},
+    };
+    for (const auto& c : cases) {
+        std::string table = "28 1 " + device +
+                            " / / rw - ext4 /dev/root rw\n"
+                            "40 28 " +
+                            device + " / " + env.root() + "/media/vol\\040one rw - fuse.bindfs " + c.source +
+                            " rw\n";
+        if (c.deviceFolderOnNfs) {
+            table += "41 28 0:77 / " + env.path("dev") + " rw - nfs4 server:/dev rw\n";
+        }
+        writeFile(env.path("mountinfo"), table);
+        Platform::VolumeNames names(env.path("mountinfo"), labels, env.path("dev"));
+        const auto volume = names.mountContaining(env.path("media/vol one"));
+        ASSERT_TRUE(volume) << c.source;
+        EXPECT_EQ(names.nameOf(*volume).value_or("<nothing>"), c.expected) << c.source;
+    }
 }

@@ -6,7 +6,9 @@
 #include "Controls/Localizable.h"
 #include "Platform/Desktop/IconImages.h"
 #include "Platform/Files.h"
+#include "Platform/MountedVolumes.h"
 #include "Platform/PathText.h"
+#include "Platform/Threads.h"
 #include "Utilities/FileSystem.h"
 
 #include <QBrush>
@@ -14,10 +16,12 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QPalette>
 #include <QStyle>
 #include <QTableView>
 
 #include <algorithm>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -64,6 +68,21 @@ bool heldByAnotherItem(const std::string& path, const Path& item) {
            self->stx_dev_minor != there->stx_dev_minor;
 }
 
+// Whether reading in the folder may wait on a server or a daemon, so that it must not be read on the
+// main thread.
+bool readingMayWait(const std::string& folder) {
+    return Platform::itemMayWait(folder);
+}
+
+// A mark's colour from the palette: the hue says what it means, the lightness follows the text colour so
+// that it reads on the table's base as the text does, dark palette or light.
+QColor markColour(bool fails, const QPalette& palette) {
+    const QColor text = palette.color(QPalette::Active, QPalette::Text);
+    const QColor base = palette.color(QPalette::Active, QPalette::Base);
+    const bool darkBase = base.lightness() < text.lightness();
+    return QColor::fromHsl(fails ? 0 : 35, 200, darkBase ? 185 : 75);
+}
+
 } // namespace
 
 PreviewUpdater::PreviewUpdater(QTableView* table) : m_table(table) {
@@ -76,13 +95,21 @@ PreviewUpdater::PreviewUpdater(QTableView* table) : m_table(table) {
     m_markIcon = m_table->style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, m_table);
 }
 
+PreviewUpdater::~PreviewUpdater() {
+    m_generation->fetch_add(1);
+}
+
 void PreviewUpdater::stateDidChange(const RenameDialogState& state) {
+    // Whatever the workers of the last notice still work out is for choices that no longer hold.
+    m_generation->fetch_add(1);
     beginResetModel();
     if (state.items != m_items) {
         m_items = state.items;
         m_rows.clear();
         m_rows.reserve(m_items.size());
         m_folders.clear();
+        m_mayWait.clear();
+        m_iconsUnderWay.clear();
         std::unordered_map<std::string, int> folderIndex;
         std::vector<const QString*> names;
         for (const Path& item : m_items) {
@@ -91,75 +118,178 @@ void PreviewUpdater::stateDidChange(const RenameDialogState& state) {
                 std::string path(Platform::withoutFinalSeparators(parent->path()));
                 const auto [at, added] = folderIndex.try_emplace(path, int(m_folders.size()));
                 if (added) {
+                    m_mayWait.push_back(readingMayWait(path));
                     m_folders.push_back(std::move(path));
                 }
                 folder = at->second;
             }
-            m_rows.push_back(
-                Row{.item = item, .name = item.name(), .folder = folder, .oldName = item.displayName()});
+            const bool mayWait = folder >= 0 ? bool(m_mayWait[std::size_t(folder)]) : false;
+            m_rows.push_back(Row{.item = item,
+                                 .name = item.name(),
+                                 .folder = folder,
+                                 .oldName = item.displayName(),
+                                 .mayWait = mayWait});
             names.push_back(&m_rows.back().oldName);
         }
         m_oldNamesWidth = m_table ? widestText(names, m_table->fontMetrics()) : 0;
         m_listings.assign(m_folders.size(), FolderListing());
     }
-    // Every notice looks the icons up again, as it works out the new names again.
+    // Every notice looks the icons up again, as it works out the new names again; an icon read on a
+    // worker is kept.
     for (Row& row : m_rows) {
-        row.icon.reset();
+        if (!row.mayWait) {
+            row.icon.reset();
+        }
         row.newName.reset();
         row.newBytes.clear();
         row.mark = Mark::none;
         row.fails = false;
         row.why.clear();
     }
-    if (const auto rule = state.strategy()) {
-        workOutNewNames(*rule);
-        if (state.validateNewNames) {
+    m_rule = state.strategy();
+    m_validate = state.validateNewNames;
+    if (m_rule) {
+        workOutNewNames(*m_rule);
+        if (m_validate) {
             checkNamesInTheirFolders();
         }
     }
     endResetModel();
-
-    std::vector<const QString*> names;
-    m_anyMarked = false;
-    for (const Row& row : m_rows) {
-        if (row.newName) {
-            names.push_back(&*row.newName);
-        }
-        m_anyMarked = m_anyMarked || row.mark != Mark::none;
-    }
-    m_newNamesWidth = m_table ? widestText(names, m_table->fontMetrics()) : 0;
-    fitColumns();
+    redraw();
+    workOutTheRest();
 }
 
 void PreviewUpdater::workOutNewNames(const RenamingStrategy& rule) {
     // One allowance for all the rows: a pattern that runs away costs this keystroke that much at most,
-    // however many items there are.
+    // however many items there are. What it leaves is worked out on a worker.
     const auto deadline = Clock::now() + timeAllowance;
-    const QString late = Localizable::lookup(QStringLiteral("The rule took too long to work out this name."));
     for (Row& row : m_rows) {
-        auto result = Clock::now() < deadline
-                          ? rule.applyBefore(row.name, deadline)
-                          : std::expected<std::string, Error>(std::unexpect,
-                                                              Error{"icu", U_REGEX_STOPPED_BY_CALLER, ""});
-        if (result) {
-            row.newBytes = std::move(*result);
-            row.newName = QString::fromStdString(row.newBytes);
+        if (Clock::now() >= deadline) {
+            row.mark = Mark::pending;
+            row.why = Localizable::lookup(QStringLiteral("This name is still being worked out."));
             continue;
         }
-        // The rename would leave the item as it is.
-        row.newName = row.oldName;
-        row.fails = true;
-        if (RenamingPattern::ranOutOfTime(result.error())) {
-            row.mark = Mark::outOfTime;
-            row.why = late;
-        } else {
-            row.mark = Mark::failed;
-            row.why = QString::fromStdString(result.error().text);
+        auto result = rule.applyBefore(row.name, deadline);
+        if (!result && RenamingPattern::ranOutOfTime(result.error()) && Clock::now() >= deadline) {
+            // Stopped by the shared allowance, not by the pattern's own limit: not known yet.
+            row.mark = Mark::pending;
+            row.why = Localizable::lookup(QStringLiteral("This name is still being worked out."));
+            continue;
         }
+        setNewName(row, std::move(result));
+    }
+}
+
+void PreviewUpdater::setNewName(Row& row, std::expected<std::string, Error> result) {
+    row.mark = Mark::none;
+    row.fails = false;
+    row.why.clear();
+    if (result) {
+        row.newBytes = std::move(*result);
+        row.newName = QString::fromStdString(row.newBytes);
+        return;
+    }
+    // The rename would leave the item as it is.
+    row.newName = row.oldName;
+    row.fails = true;
+    if (RenamingPattern::ranOutOfTime(result.error())) {
+        row.mark = Mark::outOfTime;
+        row.why = Localizable::lookup(QStringLiteral("The rule took too long to work out this name."));
+    } else {
+        row.mark = Mark::failed;
+        row.why = QString::fromStdString(result.error().text);
+    }
+}
+
+void PreviewUpdater::workOutTheRest() {
+    std::vector<std::pair<std::size_t, std::string>> todo;
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        if (m_rows[i].mark == Mark::pending) {
+            todo.emplace_back(i, m_rows[i].name);
+        }
+    }
+    if (!m_rule || todo.empty()) {
+        return;
+    }
+    // Each name gets its pattern's whole time limit, as Execute gives it: the preview then shows what
+    // Execute will do. Answers come back in batches; a new notice stops the worker between names.
+    const unsigned generation = m_generation->load();
+    Threads::runInBackground(
+        [self = QPointer(this), counter = m_generation, generation, rule = m_rule, todo = std::move(todo)] {
+            using Answers = std::vector<std::pair<std::size_t, std::expected<std::string, Error>>>;
+            const auto deliver = [&](Answers answers) {
+                Threads::runOnMain([self, generation, answers = std::move(answers)]() mutable {
+                    if (self) {
+                        self->namesWorkedOut(generation, std::move(answers));
+                    }
+                });
+            };
+            Answers answers;
+            auto sent = Clock::now();
+            for (const auto& [row, name] : todo) {
+                if (counter->load() != generation) {
+                    return;
+                }
+                answers.emplace_back(row, rule->apply(name));
+                if (Clock::now() - sent > std::chrono::milliseconds(100)) {
+                    deliver(std::move(answers));
+                    answers.clear();
+                    sent = Clock::now();
+                }
+            }
+            deliver(std::move(answers));
+        });
+}
+
+void PreviewUpdater::namesWorkedOut(
+    unsigned generation, std::vector<std::pair<std::size_t, std::expected<std::string, Error>>> names) {
+    if (generation != m_generation->load()) {
+        return;
+    }
+    for (auto& [index, result] : names) {
+        if (index < m_rows.size() && m_rows[index].mark == Mark::pending) {
+            setNewName(m_rows[index], std::move(result));
+        }
+    }
+    // The folder checks follow the order of the renames: they are made again once every name is known.
+    if (m_validate && std::none_of(m_rows.begin(), m_rows.end(),
+                                   [](const Row& row) { return row.mark == Mark::pending; })) {
+        checkNamesInTheirFolders();
+    }
+    answersArrived();
+}
+
+void PreviewUpdater::folderListed(std::size_t folder, std::optional<std::unordered_set<std::string>> names) {
+    FolderListing& listing = m_listings[folder];
+    listing.underWay = false;
+    listing.listed = true;
+    listing.names = std::move(names);
+    if (!m_rule || !m_validate) {
+        return;
+    }
+    checkNamesInTheirFolders();
+    answersArrived();
+}
+
+void PreviewUpdater::answersArrived() {
+    if (!m_rows.empty()) {
+        Q_EMIT dataChanged(index(0, updated), index(int(m_rows.size()) - 1, updated));
+    }
+    redraw();
+    if (m_changed) {
+        m_changed();
     }
 }
 
 void PreviewUpdater::checkNamesInTheirFolders() {
+    // Made again from the names alone: the marks of an earlier check go.
+    for (Row& row : m_rows) {
+        if (row.mark == Mark::sharedName || row.mark == Mark::existing || row.mark == Mark::checking) {
+            row.mark = Mark::none;
+            row.fails = false;
+            row.why.clear();
+        }
+    }
     // The items are renamed one after another in this order, and nothing is overwritten: a name is free
     // for an item when no item is there by its turn, or the item there has been renamed away before it.
     struct Folder {
@@ -179,14 +309,34 @@ void PreviewUpdater::checkNamesInTheirFolders() {
     // A folder is listed the first time a new name must be looked up in it, and the listing serves every
     // later keystroke: a keystroke then costs no disk access, however many items and folders there are.
     // An item that turns up meanwhile goes unmarked, and its rename later fails without overwriting it.
+    // A folder on a mount that may wait is listed on a thread of its own, which a server that never
+    // answers holds alone; its rows show as being checked until the listing comes.
     for (std::size_t f = 0; f < folders.size(); ++f) {
         FolderListing& listing = m_listings[f];
-        if (!folders[f].wanted.empty() && !listing.listed) {
+        if (folders[f].wanted.empty() || listing.listed) {
+            continue;
+        }
+        if (!m_mayWait[f]) {
             listing.listed = true;
             if (auto names = Platform::folderEntryNames(m_folders[f])) {
                 listing.names.emplace(std::make_move_iterator(names->begin()),
                                       std::make_move_iterator(names->end()));
             }
+        } else if (!listing.underWay) {
+            listing.underWay = true;
+            std::thread([self = QPointer(this), f, path = m_folders[f]] {
+                auto names = Platform::folderEntryNames(path);
+                std::optional<std::unordered_set<std::string>> listed;
+                if (names) {
+                    listed.emplace(std::make_move_iterator(names->begin()),
+                                   std::make_move_iterator(names->end()));
+                }
+                Threads::runOnMain([self, f, path, listed = std::move(listed)]() mutable {
+                    if (self && f < self->m_folders.size() && self->m_folders[f] == path) {
+                        self->folderListed(f, std::move(listed));
+                    }
+                });
+            }).detach();
         }
     }
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
@@ -194,14 +344,21 @@ void PreviewUpdater::checkNamesInTheirFolders() {
             continue;
         }
         Row& row = m_rows[i];
-        Folder& folder = folders[std::size_t(row.folder)];
+        const std::size_t f = std::size_t(row.folder);
+        Folder& folder = folders[f];
         const std::string_view name = row.newBytes;
-        // A folder that cannot be listed is asked name by name.
+        if (!m_listings[f].listed) {
+            row.mark = Mark::checking;
+            row.why = Localizable::lookup(QStringLiteral("The folder is still being checked for this name."));
+            continue;
+        }
+        // A folder that cannot be listed is asked name by name, unless asking may wait.
         const auto held = [&] {
-            const auto& listed = m_listings[std::size_t(row.folder)].names;
-            return listed ? listed->contains(row.newBytes)
-                          : heldByAnotherItem(Platform::joinPath(m_folders[std::size_t(row.folder)], name),
-                                              row.item);
+            const auto& listed = m_listings[f].names;
+            if (listed) {
+                return listed->contains(row.newBytes);
+            }
+            return !m_mayWait[f] && heldByAnotherItem(Platform::joinPath(m_folders[f], name), row.item);
         };
         if (folder.given.contains(name)) {
             row.mark = Mark::sharedName;
@@ -221,6 +378,19 @@ void PreviewUpdater::checkNamesInTheirFolders() {
             }
         }
     }
+}
+
+void PreviewUpdater::redraw() {
+    std::vector<const QString*> names;
+    m_anyMarked = false;
+    for (const Row& row : m_rows) {
+        if (row.newName) {
+            names.push_back(&*row.newName);
+        }
+        m_anyMarked = m_anyMarked || row.mark != Mark::none;
+    }
+    m_newNamesWidth = m_table ? widestText(names, m_table->fontMetrics()) : 0;
+    fitColumns();
 }
 
 void PreviewUpdater::fitColumns() {
@@ -276,6 +446,14 @@ bool PreviewUpdater::fails(int row) const {
     return row >= 0 && size_t(row) < m_rows.size() && m_rows[size_t(row)].fails;
 }
 
+bool PreviewUpdater::pending(int row) const {
+    if (row < 0 || size_t(row) >= m_rows.size()) {
+        return false;
+    }
+    const Mark mark = m_rows[size_t(row)].mark;
+    return mark == Mark::pending || mark == Mark::checking;
+}
+
 QVariant PreviewUpdater::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() < 0 || size_t(index.row()) >= m_rows.size()) {
         return {};
@@ -289,7 +467,7 @@ QVariant PreviewUpdater::data(const QModelIndex& index, int role) const {
             return row.oldName;
         case Qt::DecorationRole:
             if (!row.icon) {
-                row.icon = iconFor(row.item);
+                return iconFor(size_t(index.row()));
             }
             return *row.icon;
         default:
@@ -298,17 +476,23 @@ QVariant PreviewUpdater::data(const QModelIndex& index, int role) const {
     case updated:
         switch (role) {
         case Qt::DisplayRole:
-            return row.newName.value_or(QString());
+            return row.mark == Mark::pending ? QStringLiteral("…") : row.newName.value_or(QString());
         case Qt::ToolTipRole:
             return row.why.isEmpty() ? QVariant(row.newName.value_or(QString())) : QVariant(row.why);
         case Qt::DecorationRole:
-            return row.mark == Mark::none ? QVariant() : QVariant(m_markIcon);
+            return row.mark == Mark::none || row.mark == Mark::pending || row.mark == Mark::checking
+                       ? QVariant()
+                       : QVariant(m_markIcon);
         case Qt::ForegroundRole:
             if (row.mark == Mark::none) {
                 return {};
             }
+            if (row.mark == Mark::pending || row.mark == Mark::checking) {
+                return m_table ? QVariant(m_table->palette().brush(QPalette::Disabled, QPalette::Text))
+                               : QVariant();
+            }
             // Red for a name that will not be given, amber for one that will but is not alone.
-            return QBrush(row.fails ? QColor(0xc0, 0x1c, 0x28) : QColor(0xa0, 0x5a, 0x00));
+            return QBrush(markColour(row.fails, m_table ? m_table->palette() : QPalette()));
         case markRole:
             return int(row.mark);
         default:
@@ -328,7 +512,27 @@ QVariant PreviewUpdater::headerData(int section, Qt::Orientation orientation, in
     return section >= 0 && section < titles.size() ? QVariant(titles[section]) : QVariant();
 }
 
-QIcon PreviewUpdater::iconFor(const Path& item) {
-    const auto finder = item.fileSystem().finderAttributes(item);
-    return iconImage(finder ? finder->icon() : IconName{"", "", IconFallback::file});
+QIcon PreviewUpdater::iconFor(std::size_t index) const {
+    Row& row = m_rows[index];
+    if (!row.mayWait) {
+        const auto finder = row.item.fileSystem().finderAttributes(row.item);
+        row.icon = iconImage(finder ? finder->icon() : IconName{"", "", IconFallback::file});
+        return *row.icon;
+    }
+    // Read on a thread of its own: the item's mount may keep it waiting. A plain image stands in meanwhile.
+    if (m_iconsUnderWay.insert(index).second) {
+        std::thread([self = QPointer(const_cast<PreviewUpdater*>(this)), index, item = row.item] {
+            const auto finder = item.fileSystem().finderAttributes(item);
+            IconName name = finder ? finder->icon() : IconName{"", "", IconFallback::file};
+            Threads::runOnMain([self, index, item, name = std::move(name)] {
+                if (!self || index >= self->m_rows.size() || self->m_rows[index].item != item) {
+                    return;
+                }
+                self->m_rows[index].icon = iconImage(name);
+                Q_EMIT self->dataChanged(self->index(int(index), original),
+                                         self->index(int(index), original));
+            });
+        }).detach();
+    }
+    return iconImage(IconName{"", "", IconFallback::file});
 }

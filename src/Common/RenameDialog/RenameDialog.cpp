@@ -129,7 +129,17 @@ void RenameDialog::windowDidLoad() {
         const auto preview = weak.lock();
         return preview && preview->fails(int(row));
     });
+    count->setPending([weak = std::weak_ptr(preview)](std::size_t row) {
+        const auto preview = weak.lock();
+        return preview && preview->pending(int(row));
+    });
     add(count);
+    // Names worked out after the keystroke change the count.
+    preview->setChanged([this, weak = std::weak_ptr(count)] {
+        if (const auto count = weak.lock()) {
+            count->stateDidChange(reactor->state());
+        }
+    });
 
     represent<CaseFormat>(ui.caseTransformPopup, 0, std::nullopt);
     represent(ui.caseTransformPopup, 1, std::optional(CaseFormat::lower));

@@ -25,10 +25,13 @@ class RenameDialog;
 //     dialog->beginSheet(window, [weak = std::weak_ptr(dialog)](int responseCode) {
 //         auto dialog = weak.lock();
 //         AppDelegate::shared()->reactor->dispatch(ApplicationEvents::windowClosed(dialog));
-//         if (responseCode == 1 && dialog->finalStrategy()) { ... rename with it ... }
+//         if (responseCode == 1 && dialog->finalStrategy()) {
+//             BatchRename::start(window, dialog->reactor->state().items, dialog->finalStrategy(), store);
+//         }
 //     });
 //
-// The completion runs once, when Execute (1), Cancel, Escape or the window's close button (0) ends the
+// The items renamed are the ones the dialog previewed, never the window's selection at that moment. The
+// completion runs once, when Execute (1), Cancel, Escape or the window's close button (0) ends the
 // sheet, on the main thread, and is then dropped, so what it captures is released. The dialog stays in
 // the registry until the opener sends windowClosed. When the parent window goes away while the sheet is
 // open, the completion is dropped without being called and the dialog leaves the registry by itself.

@@ -93,13 +93,18 @@ ApplicableItemsUpdater::ApplicableItemsUpdater(QLabel* field) : m_field(field) {
 void ApplicableItemsUpdater::stateDidChange(const RenameDialogState& state) {
     qlonglong count = 0;
     qlonglong failing = 0;
+    qlonglong pending = 0;
     const bool everyItem = state.includeFiles && state.includeFolders;
     for (std::size_t i = 0; i < state.items.size(); ++i) {
         // Asked afresh every time: an item may have been replaced on disk while the dialog is open.
         const Path& item = state.items[i];
         if (everyItem || item.fileSystem().isDirectory(item) != state.includeFiles) {
             ++count;
-            failing += m_fails && m_fails(i) ? 1 : 0;
+            if (m_pending && m_pending(i)) {
+                ++pending;
+            } else if (m_fails && m_fails(i)) {
+                ++failing;
+            }
         }
     }
     if (!m_field) {
@@ -108,8 +113,14 @@ void ApplicableItemsUpdater::stateDidChange(const RenameDialogState& state) {
     const QVariant value(count);
     QString text = (m_formatter ? m_formatter->string(value) : std::optional(QString::number(count)))
                        .value_or(QString());
-    if (failing > 0) {
+    if (failing > 0 && pending > 0) {
+        text += u' ' + Localizable::lookup(QStringLiteral("(%1 will fail, %2 still being worked out)"))
+                           .arg(failing)
+                           .arg(pending);
+    } else if (failing > 0) {
         text += u' ' + Localizable::lookup(QStringLiteral("(%1 will fail)")).arg(failing);
+    } else if (pending > 0) {
+        text += u' ' + Localizable::lookup(QStringLiteral("(%1 still being worked out)")).arg(pending);
     }
     m_field->setText(text);
 }

@@ -80,12 +80,16 @@ public:
     // Whether the item at an index of the state's items would fail, asked at each notice (of the
     // preview, which is told first).
     void setFailures(std::function<bool(std::size_t)> fails) { m_fails = std::move(fails); }
+    // Whether the item's new name is still being worked out: such an item is no failure, and is counted
+    // apart.
+    void setPending(std::function<bool(std::size_t)> pending) { m_pending = std::move(pending); }
     void stateDidChange(const RenameDialogState& state) override;
 
 private:
     QPointer<QLabel> m_field;
     std::optional<CountFormatter> m_formatter;
     std::function<bool(std::size_t)> m_fails;
+    std::function<bool(std::size_t)> m_pending;
 };
 
 // Enables Execute exactly while the choices make a rule, and says why not when only the rule refuses them.

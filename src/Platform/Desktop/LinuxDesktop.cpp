@@ -5,6 +5,7 @@
 #include "Platform/Log.h"
 #include "Platform/Threads.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -59,22 +60,36 @@ void LinuxDesktop::reveal(const std::vector<Path>& items) {
     if (items.empty()) {
         return;
     }
-    submit([this, items] {
+    submit([this, items, window = requestingWindow()] {
         QStringList uris;
         for (const auto& item : items) {
             uris << uriOf(item);
         }
-        if (call(QStringLiteral("ShowItems"), uris).result == CallResult::noService) {
-            if (const auto unopened = openParentFolders(items); !unopened.empty()) {
-                reportUnserved(Request::reveal, unopened);
+        const Reply reply = call(QStringLiteral("ShowItems"), uris);
+        std::vector<Unserved> unserved;
+        if (reply.result == CallResult::noService) {
+            for (auto& item : openParentFolders(items)) {
+                unserved.push_back({std::move(item), noServiceReason()});
             }
+        } else if (reply.result == CallResult::failed) {
+            // The file manager is there but did not show them: opening their folders as well would
+            // show them twice once it catches up.
+            logError("failed to execute reveal. items={} error=[{}: {}]", items, reply.errorName,
+                     reply.errorMessage);
+            for (const auto& item : items) {
+                unserved.push_back({item, reasonFor(reply)});
+            }
+        }
+        if (!unserved.empty()) {
+            reportUnserved(Request::reveal, unserved, window);
         }
     });
 }
 
 void LinuxDesktop::showProperties(const std::vector<Path>& items) {
-    submit([this, items] {
-        std::vector<Path> unserved;
+    submit([this, items, window = requestingWindow()] {
+        std::vector<Path> noService;
+        std::vector<Unserved> unserved;
         for (const auto& item : items) {
             if (!item.isAbsolute()) {
                 logError("failed to create script. path=[{}]", item);
@@ -89,11 +104,16 @@ void LinuxDesktop::showProperties(const std::vector<Path>& items) {
             logError("failed to execute script. path=[{}] error=[{}: {}]", item, reply.errorName,
                      reply.errorMessage);
             if (reply.result == CallResult::noService) {
-                unserved.push_back(item);
+                noService.push_back(item);
+            } else {
+                unserved.push_back({item, reasonFor(reply)});
             }
         }
-        if (const auto unopened = openParentFolders(unserved); !unopened.empty()) {
-            reportUnserved(Request::properties, unopened);
+        for (auto& item : openParentFolders(noService)) {
+            unserved.push_back({std::move(item), noServiceReason()});
+        }
+        if (!unserved.empty()) {
+            reportUnserved(Request::properties, unserved, window);
         }
     });
 }
@@ -137,23 +157,47 @@ std::vector<Path> LinuxDesktop::openParentFolders(const std::vector<Path>& items
     return unopened;
 }
 
-void LinuxDesktop::reportUnserved(Request request, const std::vector<Path>& items) {
-    const auto text = [](const char* key) { return QCoreApplication::translate("Localizable", key); };
-    Alert alert;
-    alert.style = Alert::Style::warning;
+namespace {
+QString text(const char* key) {
+    return QCoreApplication::translate("Localizable", key);
+}
+} // namespace
+
+QString LinuxDesktop::noServiceReason() {
+    return text("No file manager offers its service on this desktop, and no application is set to open "
+                "folders.");
+}
+
+QString LinuxDesktop::reasonFor(const Reply& reply) {
+    if (reply.errorName == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+        reply.errorName == QLatin1String("org.freedesktop.DBus.Error.Timeout") ||
+        reply.errorName == QLatin1String("org.freedesktop.DBus.Error.TimedOut")) {
+        return text("The file manager did not answer in time.");
+    }
+    return text("The file manager reported an error:") + " " +
+           (reply.errorMessage.isEmpty() ? reply.errorName : reply.errorMessage);
+}
+
+QPointer<QWidget> LinuxDesktop::requestingWindow() {
+    return Threads::isMainThread() ? QApplication::activeWindow() : nullptr;
+}
+
+void LinuxDesktop::reportUnserved(Request request, const std::vector<Unserved>& unserved,
+                                  const QPointer<QWidget>& window) {
+    std::vector<Path> items;
+    std::vector<ItemFailure> failures;
+    for (const auto& u : unserved) {
+        items.push_back(u.item);
+        failures.push_back({QString::fromUtf8(u.item.withoutFinalSeparator()), u.reason});
+    }
+    QString message;
     if (request == Request::reveal) {
         logError("failed to reveal items. items={}", items);
-        alert.message = text("The items could not be shown in a file manager.");
+        message = text("The items could not be shown in a file manager.");
     } else {
         logError("failed to show the file manager's information. items={}", items);
-        alert.message = text("The file manager's information could not be shown.");
+        message = text("The file manager's information could not be shown.");
     }
-    QStringList names;
-    for (const auto& item : items) {
-        names << QString::fromUtf8(item.withoutFinalSeparator());
-    }
-    alert.informativeText = text("No file manager offers its service on this desktop, and no application "
-                                 "is set to open folders.") +
-                            "\n\n" + names.join('\n');
-    Threads::runOnMain([alert] { Alerts::shared()->show(alert, {}); });
+    Threads::runOnMain(
+        [alert = failedItemsAlert(message, failures, window)] { Alerts::shared()->show(alert, {}); });
 }

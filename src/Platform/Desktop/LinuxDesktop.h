@@ -4,8 +4,10 @@
 
 #include "Platform/Desktop/Desktop.h"
 
+#include <QPointer>
 #include <QString>
 #include <QThreadPool>
+#include <QWidget>
 
 #include <functional>
 
@@ -41,9 +43,22 @@ private:
     Reply call(const QString& method, const QStringList& uris) const;
     // Opens each distinct folder that holds an item once; gives the items whose folder did not open.
     std::vector<Path> openParentFolders(const std::vector<Path>& items) const;
-    // What could not be done at all: logged, and told to the person in one alert.
+    // What could not be done at all, each item with the reason as a person reads it: logged, and told to
+    // the person in one alert.
     enum class Request { reveal, properties };
-    static void reportUnserved(Request request, const std::vector<Path>& items);
+    struct Unserved {
+        Path item;
+        QString reason;
+    };
+    static void reportUnserved(Request request, const std::vector<Unserved>& items,
+                               const QPointer<QWidget>& window);
+    // The window a request comes from, over which its alert sits: the active one when asked on the main
+    // thread (a window's toolbar or menu).
+    static QPointer<QWidget> requestingWindow();
+    // Why the file manager did not do what it was asked, when it is there but failed or did not answer.
+    static QString reasonFor(const Reply& reply);
+    // The reason when no file manager is there and no folder opened instead.
+    static QString noServiceReason();
 
     UrlOpener m_openUrl;
     QString m_service;

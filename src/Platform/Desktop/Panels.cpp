@@ -7,10 +7,12 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -49,6 +51,50 @@ void finishWith(QDialog* dialog, Chosen chosen, std::function<QStringList()> sel
     dialog->show();
 }
 
+// Keeps the home folder's row at the top of the chooser while the model is still listing the folders
+// around it on its own thread (each listing and each sort moves the rows above it), until the person
+// first scrolls, clicks or types in the view.
+class HomeFollower final : public QObject {
+public:
+    HomeFollower(QTreeView* view, QFileSystemModel* model, const QString& home)
+        : QObject(view), m_view(view), m_model(model), m_home(home) {
+        const auto follow = [this] { this->follow(); };
+        connect(model, &QFileSystemModel::directoryLoaded, this, follow);
+        connect(model, &QAbstractItemModel::layoutChanged, this, follow);
+        connect(model, &QAbstractItemModel::rowsInserted, this, follow);
+        view->installEventFilter(this);
+        view->viewport()->installEventFilter(this);
+        view->verticalScrollBar()->installEventFilter(this);
+        follow();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+            m_following = false;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void follow() {
+        if (m_following) {
+            m_view->scrollTo(m_model->index(m_home), QAbstractItemView::PositionAtTop);
+        }
+    }
+
+    QTreeView* m_view;
+    QFileSystemModel* m_model;
+    QString m_home;
+    bool m_following = true;
+};
+
 // A tree of the whole file system, hidden items included, where every row of an allowed kind can be
 // chosen.
 void showChooser(const PanelRequest& request, Chosen chosen) {
@@ -69,7 +115,7 @@ void showChooser(const PanelRequest& request, Chosen chosen) {
     view->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     const QModelIndex home = model->index(QDir::homePath());
     view->setCurrentIndex(home);
-    view->scrollTo(home);
+    new HomeFollower(view, model, QDir::homePath());
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Open | QDialogButtonBox::Cancel, dialog);
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);

@@ -6,8 +6,10 @@
 #include "Common/RenameDialog/RenameDialogUpdaters.h"
 #include "Platform/Analytics.h"
 #include "Platform/LocalAnalytics.h"
+#include "Support/FuseMount.h"
 #include "Support/TestEnvironment.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
@@ -27,8 +29,13 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
+#include <cmath>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <set>
@@ -393,7 +400,7 @@ TEST_F(RenameDialogTest, ANameThatIsNotUtf8IsShownWithReplacementCharactersAndKe
     EXPECT_EQ(newNames(), column(0));
 }
 
-TEST_F(RenameDialogTest, APatternThatRunsAwaySharesOneAllowanceAndMarksTheRowsItDidNotFinish) {
+TEST_F(RenameDialogTest, APatternThatRunsAwayLeavesRowsToWorkOutAfterTheKeystrokeAndCountsNoneAsFailing) {
     std::vector<Path> items;
     writeFile(environment.path("c.txt"), "x");
     items.emplace_back(environment.path("c.txt"));
@@ -407,24 +414,170 @@ TEST_F(RenameDialogTest, APatternThatRunsAwaySharesOneAllowanceAndMarksTheRowsIt
     choose("nameModificationType", regex);
     type("replacementValue", "b");
     // Were it not stopped, the first alternative's backtracking would end in the second's match of "c".
+    const auto typed = std::chrono::steady_clock::now();
     QTest::keyClicks(control<QLineEdit>("nameValue"), "(a|aa)+\\d+$|c");
     settle();
+    // The keystrokes kept to their allowance however the pattern runs.
+    EXPECT_LT(std::chrono::steady_clock::now() - typed, std::chrono::seconds(6));
     EXPECT_TRUE(control<QPushButton>("executeButton")->isEnabled());
     EXPECT_EQ(newNames()[0], "b.txt");
+    // The rows the keystroke had no time for are not failures: they are still being worked out.
+    const auto afterTyping = marks();
+    const int pendingRows = int(std::count(afterTyping.begin(), afterTyping.end(), Mark::pending));
+    EXPECT_GT(pendingRows, 30);
     for (int row = 1; row < int(items.size()); ++row) {
         SCOPED_TRACE(row);
-        EXPECT_EQ(newNames()[row], column(0)[row]);
-        EXPECT_EQ(marks()[row], Mark::outOfTime);
-        EXPECT_EQ(preview()->data(preview()->index(row, 2), Qt::ToolTipRole).toString(),
-                  "The rule took too long to work out this name.");
+        EXPECT_NE(marks()[row], Mark::none);
+        if (marks()[row] == Mark::pending) {
+            EXPECT_EQ(newNames()[row], QString::fromUtf8("…"));
+            EXPECT_EQ(preview()->data(preview()->index(row, 2), Qt::ToolTipRole).toString(),
+                      "This name is still being worked out.");
+        }
     }
-    EXPECT_EQ(countText(), "Items to rename: 41 (40 will fail)");
+    EXPECT_THAT(countText().toStdString(),
+                ::testing::MatchesRegex("Items to rename: 41 \\(([0-9]+ will fail, )?"
+                                        "[0-9]+ still being worked out\\)"));
+    EXPECT_FALSE(countText().contains(QStringLiteral("(40 will fail)")));
 
-    // A pattern that ends at once renames them all again.
+    // A pattern that ends at once renames them all again, and what was still being worked out is dropped.
     type("nameValue", "c");
     EXPECT_EQ(newNames()[1], QString::fromStdString(std::string(60, 'a') + "b0"));
     EXPECT_EQ(marks()[1], Mark::none);
     EXPECT_EQ(countText(), "Items to rename: 41");
+    processEventsFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(countText(), "Items to rename: 41");
+}
+
+TEST_F(RenameDialogTest, RowsWorkedOutAfterTheKeystrokeGetWhatExecuteWouldGive) {
+    std::vector<Path> items;
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = std::string(60, 'a') + "c" + std::to_string(i);
+        writeFile(environment.path(name), "x");
+        items.emplace_back(environment.path(name));
+    }
+    writeFile(environment.path("d.txt"), "x");
+    items.emplace_back(environment.path("d.txt"));
+    open(items);
+    choose("nameModificationType", regex);
+    type("replacementValue", "b");
+    QTest::keyClicks(control<QLineEdit>("nameValue"), "(a|aa)+\\d+$|d");
+    settle();
+    auto preview = dialog->window()->findChild<QTableView*>("previewTable");
+    ASSERT_NE(preview, nullptr);
+    // Each runaway name fails under its own time limit, as it would when Execute renames it.
+    ASSERT_TRUE(waitUntil([&] { return countText() == "Items to rename: 4 (3 will fail)"; },
+                          std::chrono::seconds(60)))
+        << countText().toStdString();
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(marks()[row], Mark::outOfTime);
+        EXPECT_EQ(newNames()[row], column(0)[row]);
+    }
+    EXPECT_EQ(marks()[3], Mark::none);
+    EXPECT_EQ(newNames()[3], "b.txt");
+}
+
+TEST_F(RenameDialogTest, TheScopeSaysFilesAndFoldersAndFoldersAreCounted) {
+    open(someItems());
+    auto* scope = control<QComboBox>("applicableItemsPopup");
+    ASSERT_EQ(scope->count(), 1);
+    EXPECT_EQ(scope->itemText(0), "Files and Folders");
+    EXPECT_EQ(countText(), "Items to rename: 4");
+}
+
+// The contrast of two colours as the accessibility guidelines measure it.
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST_F(RenameDialogTest, TheMarksReadOnTheTablesBaseInLightAndDarkPalettes) {
+    writeFile(environment.path("a-1.txt"), "x");
+    writeFile(environment.path("a.txt"), "x");
+    // The new name is taken: a mark that says the rename will fail.
+    open({Path(environment.path("a-1.txt"))});
+    choose("nameModificationType", deleteText);
+    type("nameValue", "-1");
+    ASSERT_EQ(marks()[0], Mark::existing);
+    auto* table = control<QTableView>("previewTable");
+    QPalette dark;
+    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+    QPalette light;
+    light.setColor(QPalette::Base, Qt::white);
+    light.setColor(QPalette::Text, Qt::black);
+    for (const QPalette& palette : {dark, light}) {
+        table->setPalette(palette);
+        const QColor mark =
+            preview()->data(preview()->index(0, 2), Qt::ForegroundRole).value<QBrush>().color();
+        EXPECT_GE(contrast(mark, palette.color(QPalette::Base)), 4.5) << mark.name().toStdString();
+    }
+}
+
+// Items on a mount that may wait: opening the dialog and typing never wait on the mount from the main
+// thread, whether the server answers at once, after 3 s, or never.
+TEST_F(RenameDialogTest, ItemsOnAMountThatMayWaitAreCheckedOnAWorkerWhileTheDialogAnswers) {
+    struct Server {
+        std::chrono::milliseconds delay;
+        bool hung;
+    };
+    for (const Server server :
+         {Server{std::chrono::milliseconds(0), false}, Server{std::chrono::milliseconds(3000), false},
+          Server{std::chrono::milliseconds(0), true}}) {
+        const auto [delay, hung] = server;
+        SCOPED_TRACE(std::to_string(delay.count()) + (hung ? " hung" : ""));
+        const std::string backing = environment.makeFolder("backing");
+        const std::string mountPoint = environment.makeFolder("mount");
+        writeFile(backing + "/a.txt", "x");
+        writeFile(backing + "/b.txt", "x");
+        writeFile(backing + "/x a.txt", "x");
+        std::string whyNot;
+        auto mount = TestSupport::FuseMount::start(backing, mountPoint, &whyNot);
+        if (!mount) {
+            GTEST_SKIP() << "no FUSE mount: " << whyNot;
+        }
+        mount->setDelay(delay);
+        mount->setHung(hung);
+        mount->clearRequests();
+
+        const auto began = std::chrono::steady_clock::now();
+        open({Path(mountPoint + "/a.txt"), Path(mountPoint + "/b.txt")});
+        choose("nameModificationType", noChange);
+        QTest::keyClicks(control<QLineEdit>("prefixField"), "x ");
+        settle();
+        control<QTableView>("previewTable")->viewport()->repaint();
+        settle();
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(1));
+        // Until the folder's listing comes, the rows show as being checked, and nothing is counted as
+        // failing.
+        EXPECT_EQ(newNames(), (QStringList{"x a.txt", "x b.txt"}));
+        if (delay.count() > 0 || hung) {
+            EXPECT_EQ(marks(), (std::vector<Mark>{Mark::checking, Mark::checking}));
+            EXPECT_EQ(countText(), "Items to rename: 2 (2 still being worked out)");
+        }
+        if (delay.count() == 0 && !hung) {
+            ASSERT_TRUE(waitUntil([&] { return marks()[0] == Mark::existing; }, std::chrono::seconds(10)));
+            EXPECT_EQ(marks()[1], Mark::none);
+            EXPECT_EQ(countText(), "Items to rename: 2 (1 will fail)");
+        }
+        // Another keystroke while the answers are still out.
+        const auto typed = std::chrono::steady_clock::now();
+        QTest::keyClicks(control<QLineEdit>("prefixField"), "y");
+        settle();
+        EXPECT_LT(std::chrono::steady_clock::now() - typed, std::chrono::milliseconds(500));
+        const auto fromMain = mount->requestsFromThread(::getpid());
+        EXPECT_TRUE(fromMain.empty()) << fromMain.front().op << " " << fromMain.front().path;
+        click("cancelButton");
+        dialog.reset();
+        mount.reset();
+        settle();
+        std::filesystem::remove_all(backing);
+    }
 }
 
 // What a cell needs to show its text and image whole, as the table's own delegate lays it out.

@@ -27,7 +27,8 @@ struct Call {
 };
 
 // org.freedesktop.FileManager1 as a test sees it: records every call; an item whose URI contains
-// "fail" gets an error reply, one containing "slow" no reply within the time-out.
+// "fail" gets an error reply, one containing "slow" no reply within the time-out (for ShowItems, a
+// time-out under a second).
 class FakeFileManager : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
@@ -40,7 +41,14 @@ public:
 
 public Q_SLOTS:
     void ShowFolders(const QStringList& uris, const QString&) { record("ShowFolders", uris); }
-    void ShowItems(const QStringList& uris, const QString&) { record("ShowItems", uris); }
+    void ShowItems(const QStringList& uris, const QString&) {
+        record("ShowItems", uris);
+        if (uris.join(" ").contains("slow")) {
+            QThread::msleep(1000);
+        } else if (uris.join(" ").contains("fail")) {
+            sendErrorReply("org.example.Failed", "cannot show it");
+        }
+    }
     void ShowItemProperties(const QStringList& uris, const QString&) {
         record("ShowItemProperties", uris);
         if (uris.join(" ").contains("slow")) {
@@ -118,6 +126,7 @@ TEST(LinuxDesktop, propertiesMakeOneCallPerItemInOrderAndAFailureDoesNotStopTheN
     TestEnvironment environment;
     FakeService service;
     Opened opened;
+    RecordingServices services;
     std::vector<Log::Captured> lines;
     Log::setCapture(&lines);
     {
@@ -138,7 +147,7 @@ TEST(LinuxDesktop, propertiesMakeOneCallPerItemInOrderAndAFailureDoesNotStopTheN
     EXPECT_THAT(uris, ElementsAre("file:///tmp/a%20file", "file:///tmp/fail", "file:///tmp/slow",
                                   "file:///tmp/dir/", "file:///tmp/caf%C3%A9%20%FF"));
     auto written = messages(lines);
-    ASSERT_EQ(written.size(), 11u);
+    ASSERT_EQ(written.size(), 12u);
     EXPECT_EQ(written[0], "script created successfully. path=[/tmp/a file]");
     EXPECT_EQ(written[1], "AppleScript for finder info successful. path=[/tmp/a file]");
     EXPECT_EQ(written[2], "script created successfully. path=[/tmp/fail]");
@@ -152,6 +161,8 @@ TEST(LinuxDesktop, propertiesMakeOneCallPerItemInOrderAndAFailureDoesNotStopTheN
             "failed to execute script. path=[/tmp/slow] error=[org.freedesktop.DBus.Error.NoReply: "));
     EXPECT_EQ(written[8], "AppleScript for finder info successful. path=[/tmp/dir]");
     EXPECT_EQ(written[10], "AppleScript for finder info successful. path=[/tmp/caf\xc3\xa9 \\xFF]");
+    // The two that failed are told together.
+    EXPECT_EQ(written[11], "failed to show the file manager's information. items=[/tmp/fail, /tmp/slow]");
     EXPECT_EQ(lines[3].severity, Severity::error);
     EXPECT_EQ(lines[4].severity, Severity::error);
     EXPECT_EQ(lines[1].severity, Severity::debug);
@@ -222,11 +233,56 @@ TEST(LinuxDesktop, aRequestThatCannotBeCarriedOutIsLoggedAndToldInOneAlert) {
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0].alert.message, "The items could not be shown in a file manager.");
     EXPECT_EQ(shown[0].alert.informativeText,
-              "No file manager offers its service on this desktop, and no application is set to open "
-              "folders.\n\n/tmp/x/a\n/tmp/x/b");
+              "“/tmp/x/a”: No file manager offers its service on this desktop, and no application is set to "
+              "open folders.\n“/tmp/x/b”: No file manager offers its service on this desktop, and no "
+              "application is set to open folders.");
+    EXPECT_EQ(shown[0].alert.style, Alert::Style::warning);
     EXPECT_TRUE(shown[0].alert.buttons.isEmpty());
     EXPECT_EQ(shown[1].alert.message, "The file manager's information could not be shown.");
-    EXPECT_TRUE(shown[1].alert.informativeText.endsWith("\n\n/tmp/x/c"));
+    EXPECT_TRUE(shown[1].alert.informativeText.startsWith("“/tmp/x/c”: No file manager"));
+}
+
+TEST(LinuxDesktop, aFileManagerThatFailsOrDoesNotAnswerIsLoggedAndToldLikeAMissingOne) {
+    VANTREL_ON_OWN_BUS();
+    TestEnvironment environment;
+    RecordingServices services;
+    FakeService service;
+    Opened opened;
+    LinuxDesktop desktop(opened.opener(), QStringLiteral("org.freedesktop.FileManager1"), 300);
+    LogCapture log;
+    desktop.reveal({Path(std::string("/tmp/fail/a")), Path(std::string("/tmp/b"))});
+    desktop.showProperties(
+        {Path(std::string("/tmp/fine")), Path(std::string("/tmp/fail")), Path(std::string("/tmp/slow"))});
+    // Asked while the file manager is still busy with the slow one: it does not answer in time either.
+    desktop.reveal({Path(std::string("/tmp/slow"))});
+    desktop.waitUntilIdle();
+    ASSERT_TRUE(waitUntil([&] { return services.alerts->shown().size() == 3; }));
+    processEventsFor(std::chrono::milliseconds(20));
+    // The file manager is there: no folder is opened in its place.
+    EXPECT_TRUE(opened.urls.empty());
+    EXPECT_THAT(
+        log.messages(Severity::error, "failed to execute reveal"),
+        ElementsAre("failed to execute reveal. items=[/tmp/fail/a, /tmp/b] error=[org.example.Failed: "
+                    "cannot show it]",
+                    ::testing::StartsWith("failed to execute reveal. items=[/tmp/slow] "
+                                          "error=[org.freedesktop.DBus.Error.NoReply: ")));
+    EXPECT_THAT(log.messages(Severity::error, "failed to reveal"),
+                ElementsAre("failed to reveal items. items=[/tmp/fail/a, /tmp/b]",
+                            "failed to reveal items. items=[/tmp/slow]"));
+    EXPECT_THAT(log.messages(Severity::error, "failed to show"),
+                ElementsAre("failed to show the file manager's information. items=[/tmp/fail, /tmp/slow]"));
+    const auto& shown = services.alerts->shown();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].alert.message, "The items could not be shown in a file manager.");
+    EXPECT_EQ(shown[0].alert.informativeText,
+              "“/tmp/fail/a”: The file manager reported an error: cannot show it.\n"
+              "“/tmp/b”: The file manager reported an error: cannot show it.");
+    EXPECT_EQ(shown[1].alert.message, "The file manager's information could not be shown.");
+    EXPECT_EQ(shown[1].alert.informativeText,
+              "“/tmp/fail”: The file manager reported an error: cannot show it.\n"
+              "“/tmp/slow”: The file manager did not answer in time.");
+    EXPECT_EQ(shown[2].alert.message, "The items could not be shown in a file manager.");
+    EXPECT_EQ(shown[2].alert.informativeText, "“/tmp/slow”: The file manager did not answer in time.");
 }
 
 TEST(LinuxDesktop, openHandsEachItemToItsApplicationInOrder) {

@@ -116,6 +116,36 @@ TEST(QtPanels, filesAndFoldersTogetherUseTheChooser) {
     EXPECT_EQ(*choice.paths, (std::vector<std::string>{environment.path(".hidden"), environment.home()}));
 }
 
+TEST(QtPanels, theChooserShowsTheHomeFolderOnceItsFolderHasLoaded) {
+    TestEnvironment environment;
+    // Enough folders beside the home folder, sorted above it, to push it off the first screen.
+    for (int i = 0; i < 150; ++i) {
+        environment.makeFolder("a" + std::to_string(1000 + i));
+    }
+    QtPanels panels;
+    Choice choice;
+    panels.choose({.several = true, .folders = true, .files = true}, choice.callback());
+    auto* dialog = topLevel<QDialog>("itemChooser");
+    ASSERT_TRUE(dialog);
+    auto* view = dialog->findChild<QTreeView*>();
+    auto* model = qobject_cast<QFileSystemModel*>(view->model());
+    // Looked up each time: a sort of the model moves its rows.
+    const auto home = [&] { return model->index(QString::fromStdString(environment.home())); };
+    const auto homeOnScreen = [&] {
+        const QRect row = view->visualRect(home());
+        return row.isValid() && view->viewport()->rect().contains(row.topLeft());
+    };
+    // The folder holding the home folder has loaded: every row above it is in place.
+    ASSERT_TRUE(waitUntil([&] {
+        return model->rowCount(home().parent()) > 150 && !model->canFetchMore(home().parent()) &&
+               homeOnScreen();
+    }));
+    processEventsFor(std::chrono::milliseconds(200));
+    EXPECT_TRUE(homeOnScreen());
+    EXPECT_EQ(model->filePath(view->currentIndex()), QString::fromStdString(environment.home()));
+    dialog->reject();
+}
+
 TEST(QtAlerts, showsTheTextsAndAnswersWithTheButtonsIndex) {
     TestEnvironment environment;
     QtAlerts alerts;
