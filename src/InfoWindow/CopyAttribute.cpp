@@ -4,6 +4,7 @@
 #include "Formatters/FileSizeFormatter.h"
 #include "InfoWindow/DateText.h"
 #include "InfoWindow/InfoWindowState.h"
+#include "InfoWindow/ShownItem.h"
 #include "Platform/Desktop/Pasteboard.h"
 #include "Platform/Threads.h"
 #include "Utilities/AttributeViews.h"
@@ -170,7 +171,7 @@ void CopyAttribute::run(const StoreState& state, AnyStore&) const {
     // person copied something else meanwhile.
     if (Threads::isMainThread() && info->shownItemMayWait()) {
         const auto watch = std::make_shared<const ClipboardWatch>();
-        Threads::runInBackground([copied, item = *shown, watch] {
+        runWhereItMayWait([copied, item = *shown, watch] {
             const auto basic =
                 copied == CopyableAttribute::sizeInfo ? item.fileSystem().basicAttributes(item) : nullptr;
             if (basic && basic->isDirectory()) {

@@ -35,7 +35,7 @@ public:
         }
         m_asked = item;
         m_askedGeneration = generation;
-        Threads::runInBackground([item, generation, weak = reactor] {
+        runWhereItMayWait([item, generation, weak = reactor] {
             auto read = ItemSnapshot::read(item);
             if (const auto store = weak.lock()) {
                 store->dispatchEvent<ItemRead>(std::move(read), generation);

@@ -319,7 +319,7 @@ void chooseCodesFrom(AnyStore& store,
     Dialogs::chooseFile(true, [weak, record = std::move(record)](Path chosen) {
         // A chosen item on a mount that may wait is read on a worker.
         if (Platform::itemMayWait(chosen.toAbsolutePath().path())) {
-            Threads::runInBackground([weak, record, chosen] {
+            runWhereItMayWait([weak, record, chosen] {
                 dispatchIfAlive(weak, record(chosen.fileSystem().finderAttributes(chosen)));
             });
             return;
@@ -384,7 +384,7 @@ bool AcceptChanges::runOffTheMainThread(const StoreState& state, AnyStore& store
     }
     // The window shows that it is applying and keeps answering; the outcome comes back as events.
     store.dispatchEvent<ApplyStarted>();
-    Threads::runInBackground([kept = *s, weak = store.weak(), then = std::move(then)] {
+    runWhereItMayWait([kept = *s, weak = store.weak(), then = std::move(then)] {
         if (const auto target = weak.lock()) {
             const bool applied = apply(kept, *target);
             if (then) {
@@ -414,7 +414,7 @@ void UpdateDate::run(const StoreState& state, AnyStore& store) const {
             openSheet(*s, store, *shown->dates());
             return;
         }
-        Threads::runInBackground([command = *this, kept = *s, weak = store.weak()] {
+        runWhereItMayWait([command = *this, kept = *s, weak = store.weak()] {
             const auto dates = Files::dates(*kept.shownItem());
             const auto target = weak.lock();
             if (dates && target) {

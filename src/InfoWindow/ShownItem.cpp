@@ -1,8 +1,11 @@
 // Reading the shown item for the info window in one go.
 #include "InfoWindow/ShownItem.h"
 
+#include "Platform/Threads.h"
 #include "Utilities/FileSystem.h"
 #include "Utilities/HfsResourceFork.h"
+
+#include <QThreadPool>
 
 FileType ItemSnapshot::type() const {
     if (!basic || !finder) {
@@ -64,4 +67,16 @@ std::shared_ptr<const ItemSnapshot> ItemSnapshot::read(const Path& item) {
         }
     }
     return shot;
+}
+
+void runWhereItMayWait(std::function<void()> work) {
+    Threads::runInBackground([work = std::move(work)] {
+        QThreadPool& pool = Threads::fileWorkPool();
+        pool.releaseThread();
+        struct Reserve {
+            QThreadPool& pool;
+            ~Reserve() { pool.reserveThread(); }
+        } reserve{pool};
+        work();
+    });
 }

@@ -6,6 +6,7 @@
 #include "Utilities/MutableAttributes.h"
 #include "Utilities/Path.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,3 +40,8 @@ struct ItemSnapshot {
     // Reads everything the window shows of the item; this may wait on the item's file system.
     static std::shared_ptr<const ItemSnapshot> read(const Path& item);
 };
+
+// Runs work that may wait on a mount (a read or write of an item there) on the file-work pool, without
+// holding one of the pool's places while it waits: a server that never answers keeps this thread, and
+// the other file work goes on.
+void runWhereItMayWait(std::function<void()> work);

@@ -1,10 +1,13 @@
 // The shared size cache and the walks under way.
 #include "Utilities/FileSizeCache.h"
 
+#include "Platform/MountedVolumes.h"
 #include "Platform/PathText.h"
 #include "Platform/Threads.h"
 #include "Utilities/AttributeViews.h"
 #include "Utilities/FileSystem.h"
+
+#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
@@ -104,6 +107,13 @@ void finish(const std::shared_ptr<Walk>& walk, const std::optional<Outcome>& out
 
 void start(const std::shared_ptr<Walk>& walk) {
     Threads::runInBackground([walk] {
+        // A walk on a mount that may wait holds this thread, not a place in the pool, while the server
+        // takes its time or never answers: the other file work goes on.
+        const bool mayWait = Platform::itemMayWait(walk->item.toAbsolutePath().path());
+        QThreadPool& pool = Threads::fileWorkPool();
+        if (mayWait) {
+            pool.releaseThread();
+        }
         std::optional<Outcome> outcome;
         if (walk->wanted()) {
             ++g_walksMade;
@@ -118,6 +128,9 @@ void start(const std::shared_ptr<Walk>& walk) {
                 o.measured.counts = Files::countContents(item, true);
             }
             outcome = o;
+        }
+        if (mayWait) {
+            pool.reserveThread();
         }
         Threads::runOnMain([walk, outcome] { finish(walk, outcome); });
     });

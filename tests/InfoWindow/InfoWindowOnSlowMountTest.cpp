@@ -5,7 +5,9 @@
 #include "InfoWindow/CopyAttribute.h"
 #include "InfoWindow/InfoWindowCommands.h"
 #include "Platform/Desktop/Pasteboard.h"
+#include "Platform/Threads.h"
 #include "Support/FuseMount.h"
+#include "Utilities/FileSizeCache.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -14,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QThreadPool>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -147,5 +150,30 @@ TEST_F(SlowMountInfoWindowTest, WithTheServerHungTheWindowKeepsAnsweringAndClose
     window->close();
     settle();
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_EQ(fromMainThread(), Requests{});
+}
+
+TEST_F(SlowMountInfoWindowTest, ReadingsWaitingOnAHungServerLeaveTheFileWorkPoolToOtherWork) {
+    // More items than the pool has threads, each read on a worker that the server never answers.
+    std::vector<Path> items;
+    const int count = Threads::fileWorkPool().maxThreadCount() + 2;
+    for (int i = 0; i < count; ++i) {
+        environment.makeFile("backing/item" + std::to_string(i), "x");
+        items.push_back(onMount("item" + std::to_string(i)));
+    }
+    mount->setHung(true);
+    auto window = open(items);
+    ASSERT_TRUE(window);
+    for (const Path& item : items) {
+        window->core->dispatchEvent<SelectedPathUpdated>(item);
+        settle();
+    }
+    EXPECT_EQ(kind(window), "Loading…");
+    // A local folder's size still comes.
+    const Path local(environment.makeFolder("local"));
+    environment.makeFile("local/file", "12345");
+    std::optional<ItemMeasure> measured;
+    const auto request = FolderSizes::measure(local, false, [&](const ItemMeasure& m) { measured = m; });
+    EXPECT_TRUE(waitUntil([&] { return measured.has_value(); }));
     EXPECT_EQ(fromMainThread(), Requests{});
 }
