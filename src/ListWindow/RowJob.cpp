@@ -1,6 +1,7 @@
 // The list window's row workers and the batches they build.
 #include "ListWindow/RowJob.h"
 
+#include "Platform/Cpus.h"
 #include "Platform/Log.h"
 #include "Platform/Threads.h"
 
@@ -21,7 +22,7 @@ QThreadPool& RowJob::pool() {
         made->setObjectName("list rows");
         // Half the cores: the rest stay free for the main thread, which lays out and draws the rows as
         // they come, and for the log's writer.
-        made->setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
+        made->setMaxThreadCount(std::max(2, int(Platform::usableCpus()) / 2));
         if (auto* app = QCoreApplication::instance()) {
             // A quit while a huge list fills ends at once: the workers stop after the row in hand, and
             // nothing they hold outlives the application.

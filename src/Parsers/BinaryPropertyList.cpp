@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -31,8 +32,42 @@ public:
     explicit BinaryReader(std::string_view bytes) : m_bytes(bytes) {}
 
     std::optional<PlistValue> document() {
-        if (m_bytes.size() < kHeaderSize + kTrailerSize || !m_bytes.starts_with("bplist00")) {
+        if (!readTable()) {
             return std::nullopt;
+        }
+        return object(m_top, 0);
+    }
+
+    // The element references of the top object when it is an array.
+    std::optional<std::vector<std::uint64_t>> topArray() {
+        if (!readTable()) {
+            return std::nullopt;
+        }
+        std::size_t at = m_offsets[m_top];
+        const auto marker = static_cast<unsigned char>(m_bytes[at++]);
+        if ((marker >> 4) != 0xA) {
+            return std::nullopt;
+        }
+        const auto n = count(at, marker & 0xF);
+        return n ? references(at, *n) : std::nullopt;
+    }
+
+    // One element of the top array, read on its own.
+    std::optional<PlistValue> element(std::uint64_t ref) {
+        m_nodes = 0;
+        m_expanded = 0;
+        return object(ref, 1);
+    }
+
+    std::size_t objectCount() const { return m_offsets.size(); }
+    std::size_t objectsEnd() const { return m_objectsEnd; }
+    std::size_t offsetOf(std::size_t index) const { return m_offsets[index]; }
+    std::size_t refSize() const { return m_refSize; }
+
+private:
+    bool readTable() {
+        if (m_bytes.size() < kHeaderSize + kTrailerSize || !m_bytes.starts_with("bplist00")) {
+            return false;
         }
         const std::size_t trailer = m_bytes.size() - kTrailerSize;
         m_offsetSize = static_cast<unsigned char>(m_bytes[trailer + 6]);
@@ -43,22 +78,22 @@ public:
         if (m_offsetSize < 1 || m_offsetSize > 8 || m_refSize < 1 || m_refSize > 8 || count == 0 ||
             count > m_bytes.size() || top >= count || tableOffset < kHeaderSize || tableOffset > trailer ||
             count * m_offsetSize > trailer - tableOffset) {
-            return std::nullopt;
+            return false;
         }
+        m_top = top;
         m_objectsEnd = static_cast<std::size_t>(tableOffset);
         m_offsets.resize(static_cast<std::size_t>(count));
         for (std::size_t i = 0; i < m_offsets.size(); ++i) {
             const std::uint64_t offset = readUnsigned(m_bytes, m_objectsEnd + i * m_offsetSize, m_offsetSize);
             if (offset < kHeaderSize || offset >= m_objectsEnd) {
-                return std::nullopt;
+                return false;
             }
             m_offsets[i] = static_cast<std::size_t>(offset);
         }
         m_visiting.assign(m_offsets.size(), false);
-        return object(top, 0);
+        return true;
     }
 
-private:
     bool has(std::size_t at, std::uint64_t length) const {
         return at <= m_objectsEnd && length <= m_objectsEnd - at;
     }
@@ -244,6 +279,7 @@ private:
     }
 
     std::string_view m_bytes;
+    std::uint64_t m_top = 0;
     std::size_t m_offsetSize = 0;
     std::size_t m_refSize = 0;
     std::size_t m_objectsEnd = 0;
@@ -253,7 +289,130 @@ private:
     std::uint64_t m_expanded = 0;
 };
 
+void appendUnsigned(std::string& out, std::uint64_t value, std::size_t width) {
+    for (std::size_t i = width; i-- > 0;) {
+        out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
+}
+
+// A marker with its count: in the low nibble, or as an integer object after it.
+void appendMarker(std::string& out, unsigned high, std::uint64_t count) {
+    if (count < 15) {
+        out += static_cast<char>((high << 4) | count);
+        return;
+    }
+    out += static_cast<char>((high << 4) | 0xF);
+    const unsigned power = count <= 0xFF ? 0 : count <= 0xFFFF ? 1 : count <= 0xFFFFFFFF ? 2 : 3;
+    out += static_cast<char>(0x10 | power);
+    appendUnsigned(out, count, std::size_t{1} << power);
+}
+
+// A text as an ASCII string object, or else UTF-16 big-endian.
+void appendText(std::string& out, std::string_view text) {
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        appendMarker(out, 0x5, text.size());
+        out.append(text);
+        return;
+    }
+    std::u16string units;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        char32_t code = c & (length == 1 ? 0x7F : length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
+        for (std::size_t k = 1; k < length && i + k < text.size(); ++k) {
+            code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        }
+        i += length;
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            units += static_cast<char16_t>(0xD800 + (code >> 10));
+            units += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+        } else {
+            units += static_cast<char16_t>(code);
+        }
+    }
+    appendMarker(out, 0x6, units.size());
+    for (const char16_t unit : units) {
+        appendUnsigned(out, unit, 2);
+    }
+}
+
 } // namespace
+
+std::optional<std::vector<std::optional<PlistValue>>> parseBinaryPropertyListArray(std::string_view bytes) {
+    if (bytes.size() > kPlistMaxInput) {
+        return std::nullopt;
+    }
+    BinaryReader reader(bytes);
+    const auto refs = reader.topArray();
+    if (!refs) {
+        return std::nullopt;
+    }
+    std::vector<std::optional<PlistValue>> elements;
+    elements.reserve(refs->size());
+    for (const std::uint64_t ref : *refs) {
+        elements.push_back(reader.element(ref));
+    }
+    return elements;
+}
+
+std::optional<std::string> withBinaryPropertyListArray(std::string_view bytes,
+                                                       const std::vector<KeptOrNewElement>& elements) {
+    BinaryReader reader(bytes);
+    const auto refs = reader.topArray();
+    if (!refs || bytes.size() > kPlistMaxInput) {
+        return std::nullopt;
+    }
+    // Every object stays where it is, so the kept elements and what they refer to keep their bytes; the
+    // new texts and the new top array follow them, and the old top array is left unreferenced.
+    std::string out(bytes.substr(0, reader.objectsEnd()));
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < reader.objectCount(); ++i) {
+        offsets.push_back(reader.offsetOf(i));
+    }
+    std::vector<std::uint64_t> top;
+    for (const KeptOrNewElement& element : elements) {
+        if (const auto* kept = std::get_if<std::size_t>(&element)) {
+            if (*kept >= refs->size()) {
+                return std::nullopt;
+            }
+            top.push_back((*refs)[*kept]);
+            continue;
+        }
+        top.push_back(offsets.size());
+        offsets.push_back(out.size());
+        appendText(out, std::get<std::string>(element));
+    }
+    const std::size_t refSize = reader.refSize();
+    // The kept containers refer with the old width: the objects must stay countable in it.
+    if (refSize < 8 && offsets.size() + 1 > (std::uint64_t{1} << (8 * refSize))) {
+        return std::nullopt;
+    }
+    const std::uint64_t topIndex = offsets.size();
+    offsets.push_back(out.size());
+    appendMarker(out, 0xA, top.size());
+    for (const std::uint64_t ref : top) {
+        appendUnsigned(out, ref, refSize);
+    }
+    const std::uint64_t tableOffset = out.size();
+    const std::size_t offsetSize = tableOffset <= 0xFF         ? 1
+                                   : tableOffset <= 0xFFFF     ? 2
+                                   : tableOffset <= 0xFFFFFFFF ? 4
+                                                               : 8;
+    for (const std::size_t offset : offsets) {
+        appendUnsigned(out, offset, offsetSize);
+    }
+    out.append(6, '\0');
+    out += static_cast<char>(offsetSize);
+    out += static_cast<char>(refSize);
+    appendUnsigned(out, offsets.size(), 8);
+    appendUnsigned(out, topIndex, 8);
+    appendUnsigned(out, tableOffset, 8);
+    if (out.size() > kPlistMaxInput) {
+        return std::nullopt;
+    }
+    return out;
+}
 
 std::optional<PlistValue> parseBinaryPropertyList(std::string_view bytes) {
     if (bytes.size() > kPlistMaxInput) {

@@ -4,6 +4,7 @@
 #include "Platform/CatalogueWalker.h"
 
 #include "Parsers/FinderInfo.h"
+#include "Platform/Cpus.h"
 #include "Platform/FinderInfoAttribute.h"
 #include "Platform/Package.h"
 #include "Platform/PathText.h"
@@ -47,7 +48,7 @@ unsigned threadsFor(const CatalogueLimits& limits) {
     if (limits.walkerThreads > 0) {
         return limits.walkerThreads;
     }
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    return std::clamp(Platform::usableCpus(), 1u, 8u);
 }
 
 std::uint16_t flagsOfDescriptor(int fd) {

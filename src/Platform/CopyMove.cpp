@@ -5,11 +5,15 @@
 #include "Platform/Files.h"
 #include "Platform/Log.h"
 #include "Platform/PathText.h"
+#include "Platform/TerminationSignals.h"
 #include "Platform/Xattr.h"
 
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -27,6 +31,7 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace Platform {
@@ -38,6 +43,20 @@ public:
     explicit Fd(int fd = -1) : m_fd(fd) {}
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
+    Fd(Fd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    Fd& operator=(Fd&& other) noexcept {
+        if (this != &other) {
+            reset();
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
+    void reset() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
     ~Fd() {
         if (m_fd >= 0) {
             ::close(m_fd);
@@ -78,10 +97,85 @@ Identity identityOf(const struct stat& st) {
     return {st.st_dev, st.st_ino};
 }
 
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// Folders of a tree operation whose descriptors stay open at once, besides the top. Going deeper closes
+// the shallowest; coming back up reopens it through ".." of the folder below, checked to be the same
+// folder. A tree of any depth so holds a bounded number of descriptors, and no path is ever longer than
+// one name.
+constexpr std::size_t kOpenLevels = 24;
+
+// One folder on the way down, on each side of the operation (the source, and for a copy the copy), with
+// the names in it still to go.
+struct TreeLevel {
+    std::array<Fd, 2> fds;
+    std::array<struct stat, 2> ids{};
+    std::string name; // in the folder above; the same on both sides below the top
+    std::vector<std::string> names;
+    std::size_t next = 0;
+    struct stat source {}; // as looked at before it was opened
+};
+
+class FolderChain {
+public:
+    explicit FolderChain(std::size_t sides) : m_sides(sides) {}
+
+    bool empty() const { return m_levels.empty(); }
+    std::size_t depth() const { return m_levels.size(); }
+    TreeLevel& top() { return m_levels.back(); }
+
+    // The level's descriptors are open; its identities are taken here.
+    std::optional<Error> push(TreeLevel level) {
+        for (std::size_t side = 0; side < m_sides; ++side) {
+            if (::fstat(level.fds[side].get(), &level.ids[side]) != 0) {
+                return lastError();
+            }
+        }
+        m_levels.push_back(std::move(level));
+        if (m_levels.size() - m_firstOpen > kOpenLevels) {
+            for (Fd& fd : m_levels[m_firstOpen].fds) {
+                fd.reset();
+            }
+            ++m_firstOpen;
+        }
+        return std::nullopt;
+    }
+
+    // Leaves the deepest folder; the one above is open again afterwards.
+    std::optional<Error> pop() {
+        const std::size_t parent = m_levels.size() >= 2 ? m_levels.size() - 2 : 0;
+        if (parent >= 1 && parent < m_firstOpen) {
+            TreeLevel& above = m_levels[parent];
+            for (std::size_t side = 0; side < m_sides; ++side) {
+                Fd reopened(::openat(m_levels.back().fds[side].get(), "..", kFolderFlags));
+                struct stat st {};
+                if (!reopened) {
+                    return lastError();
+                }
+                if (::fstat(reopened.get(), &st) != 0) {
+                    return lastError();
+                }
+                if (!sameItem(st, above.ids[side])) {
+                    return Error::posix(EAGAIN, "a folder was moved while its tree was being worked on");
+                }
+                above.fds[side] = std::move(reopened);
+            }
+            m_firstOpen = parent;
+        }
+        m_levels.pop_back();
+        return std::nullopt;
+    }
+
+private:
+    std::size_t m_sides;
+    std::vector<TreeLevel> m_levels;
+    std::size_t m_firstOpen = 1; // the levels from 1 up to it are closed; the top never is
+};
+
 // Removes an item and, for a folder, everything in it, following no links; gives the first error and goes
 // on with the rest. With `copied`, only the items in it are taken (the source of a move: what appeared
 // there since it was copied stays); without, the whole tree, which is a copy of ours and may have been
-// given read-only folders.
+// given read-only folders. Any depth, with a bounded number of descriptors.
 std::optional<Error> removeTree(int parentFd, const std::string& name, const std::set<Identity>* copied) {
     struct stat st {};
     if (::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -90,27 +184,86 @@ std::optional<Error> removeTree(int parentFd, const std::string& name, const std
     if (copied && !copied->contains(identityOf(st))) {
         return Error::posix(ENOTEMPTY, "an item was added while the folder was being moved");
     }
+    if (!S_ISDIR(st.st_mode)) {
+        return ::unlinkat(parentFd, name.c_str(), 0) == 0 ? std::nullopt : std::optional(lastError());
+    }
     std::optional<Error> first;
-    if (S_ISDIR(st.st_mode)) {
-        Fd folder(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!folder) {
-            return lastError();
+    auto note = [&first](Error error) {
+        if (!first) {
+            first = std::move(error);
+        }
+    };
+    // Opens a folder to empty; gives nothing when it cannot be read.
+    auto open = [&](int parent, const std::string& folderName) -> std::optional<TreeLevel> {
+        TreeLevel level;
+        level.fds[0] = Fd(::openat(parent, folderName.c_str(), kFolderFlags));
+        if (!level.fds[0]) {
+            note(lastError());
+            return std::nullopt;
         }
         if (!copied) {
-            ::fchmod(folder.get(), 0700);
+            ::fchmod(level.fds[0].get(), 0700);
         }
-        auto names = folderEntryNames(folder.get());
+        auto names = folderEntryNames(level.fds[0].get());
         if (!names) {
-            return names.error();
+            note(names.error());
+            return std::nullopt;
         }
-        for (const std::string& child : *names) {
-            if (auto error = removeTree(folder.get(), child, copied); error && !first) {
-                first = error;
-            }
-        }
+        level.name = folderName;
+        level.names = std::move(*names);
+        return level;
+    };
+    FolderChain chain(1);
+    auto topLevel = open(parentFd, name);
+    if (!topLevel) {
+        return first;
     }
-    if (::unlinkat(parentFd, name.c_str(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) != 0 && !first) {
-        first = lastError();
+    if (auto error = chain.push(std::move(*topLevel))) {
+        return error;
+    }
+    while (!chain.empty()) {
+        TreeLevel& level = chain.top();
+        const int folder = level.fds[0].get();
+        if (level.next < level.names.size()) {
+            const std::string child = level.names[level.next++];
+            struct stat childSt {};
+            if (::fstatat(folder, child.c_str(), &childSt, AT_SYMLINK_NOFOLLOW) != 0) {
+                note(lastError());
+                continue;
+            }
+            if (copied && !copied->contains(identityOf(childSt))) {
+                note(Error::posix(ENOTEMPTY, "an item was added while the folder was being moved"));
+                continue;
+            }
+            if (!S_ISDIR(childSt.st_mode)) {
+                if (::unlinkat(folder, child.c_str(), 0) != 0) {
+                    note(lastError());
+                }
+                continue;
+            }
+            if (auto below = open(folder, child)) {
+                if (auto error = chain.push(std::move(*below))) {
+                    note(*error);
+                    return first;
+                }
+            }
+            continue;
+        }
+        const std::string done = level.name;
+        if (chain.depth() == 1) {
+            chain.pop();
+            if (::unlinkat(parentFd, done.c_str(), AT_REMOVEDIR) != 0) {
+                note(lastError());
+            }
+            break;
+        }
+        if (auto error = chain.pop()) {
+            note(*error);
+            return first;
+        }
+        if (::unlinkat(chain.top().fds[0].get(), done.c_str(), AT_REMOVEDIR) != 0) {
+            note(lastError());
+        }
     }
     return first;
 }
@@ -130,9 +283,19 @@ std::optional<Error> writeAll(int out, const char* data, std::size_t size) {
     return std::nullopt;
 }
 
+Error cancelled() {
+    return Error::posix(ECANCELED, "the copy was stopped because the application is quitting");
+}
+
+// Bytes moved per step, between which a quit is noticed.
+constexpr std::size_t kChunkBytes = 8 << 20;
+
 std::optional<Error> copyByReading(int in, int out) {
     std::vector<char> buffer(1 << 17);
     for (;;) {
+        if (quitting()) {
+            return cancelled();
+        }
         const ssize_t got = ::read(in, buffer.data(), buffer.size());
         if (got < 0) {
             if (errno == EINTR) {
@@ -149,28 +312,97 @@ std::optional<Error> copyByReading(int in, int out) {
     }
 }
 
-// copy_file_range where the kernel can, read/write where it cannot (or gives nothing at the start, as
-// some pseudo file systems do).
-std::optional<Error> copyData(int in, int out) {
-    bool copiedAny = false;
-    for (;;) {
-        const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
-        if (copied > 0) {
-            copiedAny = true;
-            continue;
+bool kernelCannotCopy(int error) {
+    return error == EXDEV || error == ENOSYS || error == EINVAL || error == EOPNOTSUPP || error == EBADF ||
+           error == EPERM || error == ETXTBSY;
+}
+
+// The bytes [from, to) at the same offsets: copy_file_range where the kernel can, pread/pwrite where not.
+std::optional<Error> copyRange(int in, int out, off_t from, off_t to, bool& kernelCopies) {
+    std::vector<char> buffer;
+    while (from < to) {
+        if (quitting()) {
+            return cancelled();
         }
-        if (copied == 0) {
-            return copiedAny ? std::nullopt : copyByReading(in, out);
+        const std::size_t want = std::min<std::size_t>(kChunkBytes, std::size_t(to - from));
+        if (kernelCopies) {
+            off_t inAt = from;
+            off_t outAt = from;
+            const ssize_t copied = ::copy_file_range(in, &inAt, out, &outAt, want, 0);
+            if (copied > 0) {
+                from += copied;
+                continue;
+            }
+            if (copied == 0) {
+                return std::nullopt; // the file got shorter meanwhile
+            }
+            if (errno == EINTR) {
+                continue;
+            }
+            if (!kernelCannotCopy(errno)) {
+                return lastError();
+            }
+            kernelCopies = false;
         }
-        if (errno == EINTR) {
-            continue;
+        buffer.resize(std::min<std::size_t>(want, 1 << 20));
+        const ssize_t got = ::pread(in, buffer.data(), std::min(want, buffer.size()), from);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return lastError();
         }
-        if (!copiedAny && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
-                           errno == EBADF || errno == EPERM || errno == ETXTBSY)) {
-            return copyByReading(in, out);
+        if (got == 0) {
+            return std::nullopt;
         }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t written = ::pwrite(out, buffer.data() + done, std::size_t(got - done), from + done);
+            if (written < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return lastError();
+            }
+            done += written;
+        }
+        from += got;
+    }
+    return std::nullopt;
+}
+
+// Only the data of the file is copied, range by range (SEEK_DATA, SEEK_HOLE), and its length set with
+// ftruncate, so that a sparse file stays sparse. A file that says it is empty is read to its end (some
+// pseudo file systems give their contents only that way).
+std::optional<Error> copyData(int in, int out, off_t size) {
+    if (size == 0) {
+        return copyByReading(in, out);
+    }
+    bool kernelCopies = true;
+    off_t at = 0;
+    while (at < size) {
+        off_t data = ::lseek(in, at, SEEK_DATA);
+        if (data < 0) {
+            if (errno == ENXIO) {
+                break; // a hole up to the end
+            }
+            if (errno != EINVAL && errno != EOPNOTSUPP) {
+                return lastError();
+            }
+            data = at; // no holes known here: all of it is data
+        }
+        off_t hole = data < size ? ::lseek(in, data, SEEK_HOLE) : size;
+        if (hole < 0 || hole > size || hole <= data) {
+            hole = size;
+        }
+        if (auto error = copyRange(in, out, data, hole, kernelCopies)) {
+            return error;
+        }
+        at = hole;
+    }
+    if (::ftruncate(out, size) != 0) {
         return lastError();
     }
+    return std::nullopt;
 }
 
 bool isKeptAttribute(const std::string& name) {
@@ -264,10 +496,6 @@ std::optional<Error> finishDescriptor(const CopyContext& context, int out, const
     return std::nullopt;
 }
 
-std::optional<Error> copyEntry(CopyContext& context, int sourceParent, const std::string& sourceName,
-                               int destinationParent, const std::string& destinationName,
-                               const struct stat& st);
-
 std::optional<Error> copyFile(CopyContext& context, int sourceParent, const std::string& sourceName,
                               int destinationParent, const std::string& destinationName,
                               const struct stat& lookedAt) {
@@ -289,7 +517,7 @@ std::optional<Error> copyFile(CopyContext& context, int sourceParent, const std:
     if (!out) {
         return lastError();
     }
-    std::optional<Error> error = copyData(in.get(), out.get());
+    std::optional<Error> error = copyData(in.get(), out.get(), st.st_size);
     if (!error) {
         error = copyAttributes(context, in.get(), out.get());
     }
@@ -358,87 +586,39 @@ std::optional<Error> copyFifo(const CopyContext& context, int destinationParent,
     return std::nullopt;
 }
 
-// A folder is made 0700 so that nobody else reaches into it while it fills; it gets its own mode after
-// its contents, and its times last (adding the contents changed them).
-std::optional<Error> copyFolder(CopyContext& context, int sourceParent, const std::string& sourceName,
-                                int destinationParent, const std::string& destinationName,
-                                const struct stat& lookedAt) {
-    Fd in(::openat(sourceParent, sourceName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!in) {
-        return lastError();
+// Opens a source folder to copy and makes its copy, 0700 so that nobody else reaches into it while it
+// fills; it gets its own mode after its contents, and its times last (adding the contents changed them).
+std::expected<TreeLevel, Error> beginFolder(CopyContext& context, int sourceParent,
+                                            const std::string& sourceName, int destinationParent,
+                                            const std::string& destinationName, const struct stat& lookedAt) {
+    TreeLevel level;
+    level.fds[0] = Fd(::openat(sourceParent, sourceName.c_str(), kFolderFlags));
+    if (!level.fds[0]) {
+        return std::unexpected(lastError());
     }
-    struct stat st {};
-    if (::fstat(in.get(), &st) != 0) {
-        return lastError();
+    if (::fstat(level.fds[0].get(), &level.source) != 0) {
+        return std::unexpected(lastError());
     }
-    if (!sameItem(st, lookedAt)) {
-        return Error::posix(EAGAIN, "the item changed while it was being copied");
+    if (!sameItem(level.source, lookedAt)) {
+        return std::unexpected(Error::posix(EAGAIN, "the item changed while it was being copied"));
     }
-    if (context.haveDestination && sameItem(st, context.destination)) {
-        return Error::posix(EINVAL, "a folder cannot be copied into itself");
+    if (context.haveDestination && sameItem(level.source, context.destination)) {
+        return std::unexpected(Error::posix(EINVAL, "a folder cannot be copied into itself"));
     }
+    auto names = folderEntryNames(level.fds[0].get());
+    if (!names) {
+        return std::unexpected(names.error());
+    }
+    level.names = std::move(*names);
     if (::mkdirat(destinationParent, destinationName.c_str(), 0700) != 0) {
-        return lastError();
+        return std::unexpected(lastError());
     }
-    std::optional<Error> error;
-    Fd out(::openat(destinationParent, destinationName.c_str(),
-                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!out) {
-        error = lastError();
-    } else if (!context.haveDestination) {
-        if (::fstat(out.get(), &context.destination) != 0) {
-            error = lastError();
-        } else {
-            context.haveDestination = true;
-            context.destinationTop = out.get();
-        }
+    level.fds[1] = Fd(::openat(destinationParent, destinationName.c_str(), kFolderFlags));
+    if (!level.fds[1]) {
+        return std::unexpected(lastError());
     }
-    const bool top = out && context.destinationTop == out.get();
-    const std::size_t folderLength = context.destinationFolder.size();
-    if (!top) {
-        context.destinationFolder.append(folderLength ? "/" : "").append(destinationName);
-    }
-    std::vector<std::string> made;
-    if (!error) {
-        auto names = folderEntryNames(in.get());
-        if (!names) {
-            error = names.error();
-        } else {
-            for (const std::string& name : *names) {
-                struct stat child {};
-                if (::fstatat(in.get(), name.c_str(), &child, AT_SYMLINK_NOFOLLOW) != 0) {
-                    error = lastError();
-                    break;
-                }
-                error = copyEntry(context, in.get(), name, out.get(), name, child);
-                if (error) {
-                    break;
-                }
-                made.push_back(name);
-            }
-        }
-    }
-    context.destinationFolder.resize(folderLength);
-    if (top) {
-        context.destinationTop = -1;
-    }
-    if (!error) {
-        error = copyAttributes(context, in.get(), out.get());
-    }
-    if (!error) {
-        error = finishDescriptor(context, out.get(), st);
-    }
-    if (error) {
-        if (out) {
-            // Its own mode may already have been given, and may not let us empty it.
-            ::fchmod(out.get(), 0700);
-            for (const std::string& name : made) {
-                removeTree(out.get(), name, nullptr);
-            }
-        }
-        ::unlinkat(destinationParent, destinationName.c_str(), AT_REMOVEDIR);
-    }
-    return error;
+    level.name = destinationName;
+    return level;
 }
 
 bool isMountRoot(int parent, const std::string& name) {
@@ -449,9 +629,10 @@ bool isMountRoot(int parent, const std::string& name) {
     return (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (st.stx_attributes & STATX_ATTR_MOUNT_ROOT);
 }
 
-std::optional<Error> copyEntryOnce(CopyContext& context, int sourceParent, const std::string& sourceName,
-                                   int destinationParent, const std::string& destinationName,
-                                   const struct stat& st) {
+// An item that is no folder.
+std::optional<Error> copyLeaf(CopyContext& context, int sourceParent, const std::string& sourceName,
+                              int destinationParent, const std::string& destinationName,
+                              const struct stat& st) {
     switch (st.st_mode & S_IFMT) {
     case S_IFREG:
         return copyFile(context, sourceParent, sourceName, destinationParent, destinationName, st);
@@ -459,8 +640,6 @@ std::optional<Error> copyEntryOnce(CopyContext& context, int sourceParent, const
         return copyLink(context, sourceParent, sourceName, destinationParent, destinationName, st);
     case S_IFIFO:
         return copyFifo(context, destinationParent, destinationName, st);
-    case S_IFDIR:
-        return copyFolder(context, sourceParent, sourceName, destinationParent, destinationName, st);
     default:
         return Error::posix(ENOTSUP, "a socket or device cannot be copied");
     }
@@ -484,31 +663,110 @@ std::optional<Error> linkToFirstCopy(const CopyContext& context, const std::stri
     return std::nullopt;
 }
 
+// One entry of a folder being copied, no folder itself: a second name of a moved file becomes a link.
+std::optional<Error> copyLeafEntry(CopyContext& context, int sourceParent, const std::string& name,
+                                   int destinationParent, const struct stat& st) {
+    const bool severalNames = context.forMove && S_ISREG(st.st_mode) && st.st_nlink > 1;
+    if (severalNames) {
+        if (auto first = context.firstCopies.find(identityOf(st)); first != context.firstCopies.end()) {
+            return linkToFirstCopy(context, first->second, destinationParent, name);
+        }
+    }
+    if (auto error = copyLeaf(context, sourceParent, name, destinationParent, name, st)) {
+        return error;
+    }
+    if (severalNames) {
+        context.firstCopies.emplace(identityOf(st), context.destinationFolder.empty()
+                                                        ? name
+                                                        : context.destinationFolder + "/" + name);
+    }
+    return std::nullopt;
+}
+
+// Copies the item to `destinationName`, which must not exist, in the open folder `destinationParent`.
+// A folder is copied level by level through a FolderChain, so any depth takes a bounded number of
+// descriptors; a quit stops it between entries. On failure what was made stays for the caller to remove.
 std::optional<Error> copyEntry(CopyContext& context, int sourceParent, const std::string& sourceName,
                                int destinationParent, const std::string& destinationName,
                                const struct stat& st) {
-    // A mount inside (a folder or a single bound file) could not be removed after the copy.
-    if (context.forMove && context.haveDestination &&
-        (st.st_dev != context.sourceDevice || isMountRoot(sourceParent, sourceName))) {
-        return Error::posix(EXDEV, "the folder contains another mounted volume");
-    }
-    const bool severalNames =
-        context.forMove && context.destinationTop >= 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
-    if (severalNames) {
-        if (auto first = context.firstCopies.find(identityOf(st)); first != context.firstCopies.end()) {
-            return linkToFirstCopy(context, first->second, destinationParent, destinationName);
+    if (!S_ISDIR(st.st_mode)) {
+        auto error = copyLeaf(context, sourceParent, sourceName, destinationParent, destinationName, st);
+        if (!error && context.forMove) {
+            context.copied.insert(identityOf(st));
         }
+        return error;
     }
-    auto error = copyEntryOnce(context, sourceParent, sourceName, destinationParent, destinationName, st);
-    if (!error && context.forMove) {
-        context.copied.insert(identityOf(st));
+    FolderChain chain(2);
+    {
+        auto top = beginFolder(context, sourceParent, sourceName, destinationParent, destinationName, st);
+        if (!top) {
+            return top.error();
+        }
+        if (::fstat(top->fds[1].get(), &context.destination) != 0) {
+            return lastError();
+        }
+        context.haveDestination = true;
+        if (auto error = chain.push(std::move(*top))) {
+            return error;
+        }
+        context.destinationTop = chain.top().fds[1].get();
+        context.destinationFolder.clear();
     }
-    if (!error && severalNames) {
-        context.firstCopies.emplace(identityOf(st), context.destinationFolder.empty()
-                                                        ? destinationName
-                                                        : context.destinationFolder + "/" + destinationName);
+    for (;;) {
+        if (quitting()) {
+            return cancelled();
+        }
+        TreeLevel& level = chain.top();
+        const int in = level.fds[0].get();
+        const int out = level.fds[1].get();
+        if (level.next < level.names.size()) {
+            const std::string name = level.names[level.next++];
+            struct stat child {};
+            if (::fstatat(in, name.c_str(), &child, AT_SYMLINK_NOFOLLOW) != 0) {
+                return lastError();
+            }
+            // A mount inside (a folder or a single bound file) could not be removed after the copy.
+            if (context.forMove && (child.st_dev != context.sourceDevice || isMountRoot(in, name))) {
+                return Error::posix(EXDEV, "the folder contains another mounted volume");
+            }
+            if (!S_ISDIR(child.st_mode)) {
+                if (auto error = copyLeafEntry(context, in, name, out, child)) {
+                    return error;
+                }
+                if (context.forMove) {
+                    context.copied.insert(identityOf(child));
+                }
+                continue;
+            }
+            auto below = beginFolder(context, in, name, out, name, child);
+            if (!below) {
+                return below.error();
+            }
+            if (auto error = chain.push(std::move(*below))) {
+                return error;
+            }
+            context.destinationFolder.append(context.destinationFolder.empty() ? "" : "/").append(name);
+            continue;
+        }
+        if (auto error = copyAttributes(context, in, out)) {
+            return error;
+        }
+        if (auto error = finishDescriptor(context, out, level.source)) {
+            return error;
+        }
+        if (context.forMove) {
+            context.copied.insert(identityOf(level.source));
+        }
+        if (chain.depth() == 1) {
+            context.destinationTop = -1;
+            return std::nullopt;
+        }
+        if (auto error = chain.pop()) {
+            return error;
+        }
+        const std::size_t slash = context.destinationFolder.rfind('/');
+        context.destinationFolder.resize(slash == std::string::npos ? 0 : slash);
     }
-    return error;
 }
 
 // Whether the folder `source` is `folder` or one of the folders above it.
@@ -530,6 +788,45 @@ bool isAtOrAbove(const struct stat& source, const std::string& folder) {
     }
 }
 
+// A name in the destination folder that nobody else uses, for the copy while it is not whole.
+std::string temporaryName() {
+    static std::atomic<unsigned> made{0};
+    std::random_device random;
+    char name[64];
+    std::snprintf(name, sizeof name, ".vantrel-partial-%08x%08x-%u", random(), random(), made.fetch_add(1));
+    return name;
+}
+
+// Gives the whole copy its final name, never replacing an item that took the name meanwhile.
+std::optional<Error> putInPlace(int folder, const std::string& temporary, const std::string& name,
+                                bool isFolder) {
+    if (::renameat2(folder, temporary.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0) {
+        return std::nullopt;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return lastError();
+    }
+    // The file system cannot refuse to replace by itself: a link cannot replace; a folder looks first.
+    if (!isFolder) {
+        if (::linkat(folder, temporary.c_str(), folder, name.c_str(), 0) != 0) {
+            return lastError();
+        }
+        ::unlinkat(folder, temporary.c_str(), 0);
+        return std::nullopt;
+    }
+    struct stat existing {};
+    if (::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+        return Error::posix(EEXIST);
+    }
+    if (::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
+        return lastError();
+    }
+    return std::nullopt;
+}
+
+// The copy is made under a temporary name in the destination folder and takes its final name only when it
+// is whole, so that an interrupted copy (a quit, a kill, a crash) never leaves a partial item there. On
+// failure, or a quit, the temporary item is removed again.
 std::optional<Error> copyTree(const std::string& fromPath, const std::string& toPath, CopyContext& context) {
     const std::string from(withoutFinalSeparators(fromPath));
     const std::string to(withoutFinalSeparators(toPath));
@@ -540,18 +837,36 @@ std::optional<Error> copyTree(const std::string& fromPath, const std::string& to
     if (S_ISDIR(st.st_mode) && isAtOrAbove(st, parentFolder(to))) {
         return Error::posix(EINVAL, "a folder cannot be copied into itself");
     }
+    Fd destination(::open(parentFolder(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!destination) {
+        return lastError();
+    }
+    const std::string name(lastComponent(to));
+    struct stat existing {};
+    if (::fstatat(destination.get(), name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+        return Error::posix(EEXIST);
+    }
+    if (quitting()) {
+        return cancelled();
+    }
     context.sourceDevice = st.st_dev;
     context.sourcePath = from;
-    if (auto error = copyEntry(context, AT_FDCWD, from, AT_FDCWD, to, st)) {
+    const std::string temporary = temporaryName();
+    std::optional<Error> error = copyEntry(context, AT_FDCWD, from, destination.get(), temporary, st);
+    if (!error) {
+        error = putInPlace(destination.get(), temporary, name, S_ISDIR(st.st_mode));
+    }
+    if (error) {
+        struct stat made {};
+        if (::fstatat(destination.get(), temporary.c_str(), &made, AT_SYMLINK_NOFOLLOW) == 0) {
+            removeTree(destination.get(), temporary, nullptr);
+        }
         return error;
     }
-    if (context.forMove) {
-        Fd parent(::open(parentFolder(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (parent && ::fsync(parent.get()) != 0 && errno != EINVAL) {
-            const Error error = lastError();
-            removeTree(AT_FDCWD, to, nullptr);
-            return error;
-        }
+    if (context.forMove && ::fsync(destination.get()) != 0 && errno != EINVAL) {
+        const Error synced = lastError();
+        removeTree(destination.get(), name, nullptr);
+        return synced;
     }
     return std::nullopt;
 }

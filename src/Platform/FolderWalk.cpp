@@ -2,18 +2,22 @@
 // stack of folders still to read, each keeps its own running sums, and the sums are added up at the end.
 #include "Platform/FolderWalk.h"
 
+#include "Platform/Cpus.h"
 #include "Platform/Files.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -40,7 +44,8 @@ constexpr int kEntryFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
 std::atomic<unsigned> g_helpers{0};
 
 unsigned helperBudget() {
-    return 2 * std::max(1u, std::thread::hardware_concurrency());
+    static const unsigned budget = 2 * usableCpus();
+    return budget;
 }
 
 bool takeHelper() {
@@ -57,18 +62,86 @@ unsigned walkersFor(const FolderWalkLimits& limits) {
     if (limits.walkers > 0) {
         return limits.walkers;
     }
-    return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxWalkers);
+    return std::clamp(usableCpus(), 1u, kMaxWalkers);
 }
 
-std::size_t openFoldersFor(const FolderWalkLimits& limits) {
+// Descriptors the process may still open: the numbers below its limit that are not taken (a new
+// descriptor gets the lowest free number, and fails when that is not below the limit).
+std::size_t freeDescriptors() {
+    struct rlimit descriptors {};
+    if (::getrlimit(RLIMIT_NOFILE, &descriptors) != 0 || descriptors.rlim_cur == RLIM_INFINITY) {
+        return 1024;
+    }
+    DIR* folder = ::opendir("/proc/self/fd");
+    if (!folder) {
+        return 0;
+    }
+    const int own = ::dirfd(folder);
+    std::size_t taken = 0;
+    while (const dirent* entry = ::readdir(folder)) {
+        if (entry->d_name[0] == '.') {
+            continue;
+        }
+        const long number = std::strtol(entry->d_name, nullptr, 10);
+        taken += number != own && rlim_t(number) < descriptors.rlim_cur;
+    }
+    ::closedir(folder);
+    return descriptors.rlim_cur > taken ? std::size_t(descriptors.rlim_cur - taken) : 0;
+}
+
+// A share of the free descriptors, after the two each walker may hold while it opens a folder by names
+// and a margin for the rest of the process; none kept open when that leaves nothing.
+std::size_t openFoldersFor(const FolderWalkLimits& limits, unsigned walkers) {
     if (limits.openFolders > 0) {
         return limits.openFolders;
     }
-    struct rlimit descriptors {};
-    if (::getrlimit(RLIMIT_NOFILE, &descriptors) != 0 || descriptors.rlim_cur == RLIM_INFINITY) {
-        return 256;
+    const std::size_t free = freeDescriptors();
+    const std::size_t reserved = 2 * std::size_t(walkers) + 8;
+    return free > reserved ? std::min<std::size_t>((free - reserved) / 2, 4096) : 0;
+}
+
+// Descriptors closed by any walk, so that a walker short of one knows when to try again.
+std::atomic<std::uint64_t> g_released{0};
+std::mutex g_releaseMutex;
+std::condition_variable g_releaseSignal;
+
+void descriptorReleased() {
+    g_released.fetch_add(1, std::memory_order_release);
+    g_releaseSignal.notify_all();
+}
+
+// How long a walker short of a descriptor waits with none coming free before the walk fails.
+constexpr auto kDescriptorPatience = std::chrono::seconds(5);
+
+bool outOfDescriptors(int error) {
+    return error == EMFILE || error == ENFILE;
+}
+
+// Runs `open` (a descriptor, or -1 with errno set), again and again while the process is out of
+// descriptors, until another is closed. EMFILE or ENFILE when none came free in time; `wentShort`, if
+// given, is set once it was short.
+template <typename Open> int openWaiting(Open open, std::atomic<bool>* wentShort = nullptr) {
+    auto giveUp = std::chrono::steady_clock::now() + kDescriptorPatience;
+    for (;;) {
+        const std::uint64_t seen = g_released.load(std::memory_order_acquire);
+        const int fd = open();
+        if (fd >= 0 || !outOfDescriptors(errno)) {
+            return fd;
+        }
+        const int error = errno;
+        if (wentShort) {
+            wentShort->store(true, std::memory_order_relaxed);
+        }
+        std::unique_lock lock(g_releaseMutex);
+        // Descriptors closed by code other than a walk give no signal: look again now and then.
+        if (g_releaseSignal.wait_for(lock, std::chrono::milliseconds(20),
+                                     [&] { return g_released.load(std::memory_order_acquire) != seen; })) {
+            giveUp = std::chrono::steady_clock::now() + kDescriptorPatience;
+        } else if (std::chrono::steady_clock::now() > giveUp) {
+            errno = error;
+            return -1;
+        }
     }
-    return std::clamp<std::size_t>(descriptors.rlim_cur / 4, 16, 4096);
 }
 
 bool isDotOrDotDot(const char* name) {
@@ -96,6 +169,7 @@ public:
     ~OpenFolder() {
         ::close(m_fd);
         --m_count;
+        descriptorReleased();
     }
     OpenFolder(const OpenFolder&) = delete;
     OpenFolder& operator=(const OpenFolder&) = delete;
@@ -117,7 +191,8 @@ struct Pending {
 template <typename Visitor> class ParallelWalk {
 public:
     ParallelWalk(const FolderWalkLimits& limits, std::function<Visitor()> make)
-        : m_maxWalkers(walkersFor(limits)), m_maxOpen(openFoldersFor(limits)), m_make(std::move(make)) {}
+        : m_maxWalkers(walkersFor(limits)), m_maxOpen(openFoldersFor(limits, m_maxWalkers)),
+          m_make(std::move(make)) {}
 
     ~ParallelWalk() {
         for (std::thread& thread : m_threads) {
@@ -146,6 +221,9 @@ public:
 
     const std::deque<Visitor>& visitors() const { return m_visitors; }
 
+    // Why the walk stopped short: a folder below the top could not be opened for want of descriptors.
+    const std::optional<Error>& failure() const { return m_failure; }
+
 private:
     void walker(Visitor& visitor) {
         std::vector<char> buffer(kReadBufferBytes);
@@ -170,6 +248,11 @@ private:
 
     // The lock is held.
     void finishFolder(std::vector<Pending>& children) {
+        if (m_failure) {
+            // A short total is no answer: the walk stops.
+            children.clear();
+            m_stack.clear();
+        }
         // The first child ends on top, so that the walk goes down in reading order.
         for (auto it = children.rbegin(); it != children.rend(); ++it) {
             m_stack.push_back(std::move(*it));
@@ -210,11 +293,20 @@ private:
 
     void readPending(Pending folder, Visitor& visitor, std::vector<char>& buffer,
                      std::vector<Pending>& children) {
-        const int fd = openFolderBelow(folder.base->fd(), folder.relative);
+        const int fd =
+            openWaiting([&] { return openFolderBelow(folder.base->fd(), folder.relative); }, &m_short);
         if (fd < 0) {
-            return; // the folder cannot be read; what it holds adds nothing
+            if (outOfDescriptors(errno)) {
+                const Error error = Error::posix(errno);
+                std::lock_guard lock(m_mutex);
+                if (!m_failure) {
+                    m_failure = error;
+                }
+                return;
+            }
+            return; // the folder cannot be read (EACCES and the like); what it holds adds nothing
         }
-        if (m_open.load() < m_maxOpen) {
+        if (m_open.load() < m_maxOpen && !m_short.load(std::memory_order_relaxed)) {
             folder.base.reset();
             const auto self = std::make_shared<const OpenFolder>(fd, m_open);
             readFolder(fd, self, {}, visitor, buffer, children);
@@ -223,6 +315,7 @@ private:
         // Too many folders open already: the subfolders are reached through this folder's names.
         readFolder(fd, folder.base, folder.relative + "/", visitor, buffer, children);
         ::close(fd);
+        descriptorReleased();
     }
 
     // Reads the open folder `fd`; each subfolder to enter becomes `prefix` + its name below `base`.
@@ -254,6 +347,9 @@ private:
     const std::size_t m_maxOpen;
     std::function<Visitor()> m_make;
     std::atomic<std::size_t> m_open{0};
+    // Set once an open met the end of the descriptors: from then on no folder is kept open.
+    std::atomic<bool> m_short{false};
+    std::optional<Error> m_failure; // under m_mutex
 
     std::mutex m_mutex;
     std::condition_variable m_work; // a folder waits, or the walk is over
@@ -266,7 +362,7 @@ private:
 
 // Opens the top folder (following links) and finds its device.
 std::expected<std::pair<int, Device>, Error> openTop(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = openWaiting([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     if (fd < 0) {
         return std::unexpected(Error::posix(errno));
     }
@@ -274,6 +370,7 @@ std::expected<std::pair<int, Device>, Error> openTop(const std::string& folder) 
     if (::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE, &st) != 0) {
         const int error = errno;
         ::close(fd);
+        descriptorReleased();
         return std::unexpected(Error::posix(error));
     }
     return std::pair{fd, Device{st.stx_dev_major, st.stx_dev_minor}};
@@ -410,6 +507,10 @@ private:
 
 } // namespace
 
+bool isOutOfDescriptors(const Error& error) {
+    return error.domain == "posix" && outOfDescriptors(error.code);
+}
+
 std::expected<std::int64_t, Error> regularFilesSize(const std::string& folder,
                                                     const std::string& forkAttribute,
                                                     const FolderWalkLimits& limits) {
@@ -422,6 +523,9 @@ std::expected<std::int64_t, Error> regularFilesSize(const std::string& folder,
     shared.attribute = forkAttribute;
     ParallelWalk<SizeVisitor> walk(limits, [&] { return SizeVisitor(shared); });
     walk.run(top->first);
+    if (walk.failure()) {
+        return std::unexpected(*walk.failure());
+    }
     std::int64_t total = 0;
     for (const SizeVisitor& visitor : walk.visitors()) {
         total += visitor.total();
@@ -438,6 +542,9 @@ std::expected<FolderCounts, Error> countFolderContents(const std::string& folder
     const CountShared shared{top->second, recursing};
     ParallelWalk<CountVisitor> walk(limits, [&] { return CountVisitor(shared); });
     walk.run(top->first);
+    if (walk.failure()) {
+        return std::unexpected(*walk.failure());
+    }
     FolderCounts counts;
     for (const CountVisitor& visitor : walk.visitors()) {
         counts.files += visitor.counts().files;

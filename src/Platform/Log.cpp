@@ -11,11 +11,15 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <mutex>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace Log {
@@ -80,6 +84,34 @@ void pruneOldFiles(const FileLog& log) {
         if (!statError && changed < limit) {
             fs::remove(it->path(), statError);
         }
+    }
+}
+
+// The sink opens its file with fopen, which follows links and waits on a FIFO for ever: anything but a
+// regular file under the name is refused before then, looked at without opening it (opening a device may
+// act on it). With `create`, a missing file is made here, 0600, without waiting or following a link that
+// appeared meanwhile.
+void refuseAllButARegularFile(const std::string& path, bool create) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            throw spdlog::spdlog_ex("the log file " + path + " is not a regular file");
+        }
+    } else if (errno != ENOENT) {
+        throw spdlog::spdlog_ex("the log file " + path + " cannot be looked at: " + Error::posix(errno).text);
+    }
+    if (!create) {
+        return;
+    }
+    const int fd = ::open(
+        path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        throw spdlog::spdlog_ex("the log file " + path + " cannot be opened: " + Error::posix(errno).text);
+    }
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    if (!regular) {
+        throw spdlog::spdlog_ex("the log file " + path + " is not a regular file");
     }
 }
 
@@ -232,9 +264,21 @@ void install(std::shared_ptr<spdlog::logger> made) {
 std::optional<Error> configure(const std::vector<FileLog>& files) {
     std::vector<spdlog::sink_ptr> sinks{consoleSink()};
     try {
+        // Today's file of every log is looked at before any is made, so that a refused one leaves no other.
+        const std::time_t now = std::time(nullptr);
+        std::tm today{};
+        ::localtime_r(&now, &today);
+        for (const FileLog& file : files) {
+            refuseAllButARegularFile(spdlog::sinks::daily_filename_calculator::calc_filename(
+                                         file.folder + "/" + file.baseName + ".log", today),
+                                     false);
+        }
         for (const FileLog& file : files) {
             pruneOldFiles(file);
             spdlog::file_event_handlers handlers;
+            handlers.before_open = [](const spdlog::filename_t& name) {
+                refuseAllButARegularFile(name, true);
+            };
             handlers.after_open = [](const spdlog::filename_t&, std::FILE* f) {
                 ::fchmod(::fileno(f), 0600);
             };

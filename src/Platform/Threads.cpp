@@ -1,6 +1,7 @@
 // Main-thread and background-queue helpers on Qt's event loop and thread pools.
 #include "Platform/Threads.h"
 
+#include "Platform/Cpus.h"
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
@@ -45,7 +46,7 @@ QThreadPool& fileWorkPool() {
     static QThreadPool* pool = [] {
         auto* p = new QThreadPool;
         p->setObjectName("file work");
-        p->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+        p->setMaxThreadCount(std::max(2, int(Platform::usableCpus())));
         return p;
     }();
     return *pool;
@@ -55,7 +56,7 @@ QThreadPool& searchPool() {
     static QThreadPool* pool = [] {
         auto* p = new QThreadPool;
         p->setObjectName("search");
-        p->setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
+        p->setMaxThreadCount(std::max(2, int(Platform::usableCpus()) / 2));
         return p;
     }();
     return *pool;

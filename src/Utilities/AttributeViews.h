@@ -82,7 +82,7 @@ public:
     virtual bool isInvisible() const = 0;
     virtual bool isExtensionHidden() const = 0;
     // A file with its resource fork; a folder or package summed over its tree (walked at every read);
-    // FileSize::Unknown for anything else.
+    // FileSize::Unknown for anything else, and for a folder whose walk ran short of descriptors.
     virtual FileSize totalSize() const = 0;
 };
 

@@ -4,8 +4,10 @@
 
 #include "Platform/Threads.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -14,18 +16,33 @@
 #include <unordered_map>
 #include <utility>
 
+// Time since boot that goes on while the machine sleeps (CLOCK_BOOTTIME): an entry's lifetime includes a
+// suspend, and a change of the wall clock neither revives nor drops entries.
+struct BootClock {
+    using duration = std::chrono::nanoseconds;
+    using rep = duration::rep;
+    using period = duration::period;
+    using time_point = std::chrono::time_point<BootClock>;
+    static constexpr bool is_steady = true;
+
+    static time_point now() noexcept {
+        struct timespec now {};
+        ::clock_gettime(CLOCK_BOOTTIME, &now);
+        return time_point(std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec));
+    }
+};
+
 template <typename Key, typename Value, typename Hash = std::hash<Key>>
 class AutoExpiringCache : public std::enable_shared_from_this<AutoExpiringCache<Key, Value, Hash>> {
 public:
-    // Monotonic, so that a change of the wall clock neither revives nor drops entries.
-    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    using Clock = std::function<BootClock::time_point()>;
     // Runs a purge off the caller's thread.
     using Executor = std::function<void(std::function<void()>)>;
 
     // Shared because a pending purge holds the cache weakly: a cache gone by the time the purge runs is
     // left alone.
     static std::shared_ptr<AutoExpiringCache> create(double timeToLive, std::size_t maxSize,
-                                                     Clock clock = &std::chrono::steady_clock::now,
+                                                     Clock clock = &BootClock::now,
                                                      Executor executor = &Threads::runInBackground) {
         return std::shared_ptr<AutoExpiringCache>(
             new AutoExpiringCache(timeToLive, maxSize, std::move(clock), std::move(executor)));
@@ -66,11 +83,14 @@ public:
             grown = m_delegate.size() > m_maxSize;
         }
         if (grown && m_lock.try_acquire()) {
-            std::weak_ptr<AutoExpiringCache> weak = this->shared_from_this();
-            m_executor([weak] {
-                if (auto cache = weak.lock()) {
+            // The slot goes with the task: given back when the purge is done, or when the executor drops
+            // the task unrun (a pool shutting down), so that purges never stop for good.
+            auto slot = std::make_shared<PurgeSlot>(this->shared_from_this());
+            m_executor([slot] {
+                if (auto cache = slot->cache.lock()) {
                     cache->purge();
                 }
+                slot->release();
             });
         }
     }
@@ -84,28 +104,41 @@ public:
 private:
     struct CachedValue {
         Value value;
-        std::chrono::steady_clock::time_point expiration;
+        BootClock::time_point expiration;
+    };
+
+    // A purge's hold on m_lock: given back once, when the purge is done or its task is destroyed.
+    struct PurgeSlot {
+        explicit PurgeSlot(std::weak_ptr<AutoExpiringCache> owner) : cache(std::move(owner)) {}
+        PurgeSlot(const PurgeSlot&) = delete;
+        PurgeSlot& operator=(const PurgeSlot&) = delete;
+        ~PurgeSlot() { release(); }
+        void release() {
+            if (held.exchange(false)) {
+                if (auto owner = cache.lock()) {
+                    owner->m_lock.release();
+                }
+            }
+        }
+        std::weak_ptr<AutoExpiringCache> cache;
+        std::atomic<bool> held{true};
     };
 
     AutoExpiringCache(double timeToLive, std::size_t maxSize, Clock clock, Executor executor)
         : m_timeToLive(timeToLive), m_maxSize(maxSize),
-          m_lifetime(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-              std::chrono::duration<double>(timeToLive))),
+          m_lifetime(
+              std::chrono::duration_cast<BootClock::duration>(std::chrono::duration<double>(timeToLive))),
           m_clock(std::move(clock)), m_executor(std::move(executor)) {}
 
-    // Removes every entry that has lapsed by the moment it is looked at, then lets the next purge start.
+    // Removes every entry that has lapsed by the moment it is looked at.
     void purge() {
-        {
-            std::lock_guard guard(m_mutex);
-            std::erase_if(m_delegate,
-                          [this](const auto& entry) { return entry.second.expiration < m_clock(); });
-        }
-        m_lock.release();
+        std::lock_guard guard(m_mutex);
+        std::erase_if(m_delegate, [this](const auto& entry) { return entry.second.expiration < m_clock(); });
     }
 
     const double m_timeToLive;
     const std::size_t m_maxSize;
-    const std::chrono::steady_clock::duration m_lifetime;
+    const BootClock::duration m_lifetime;
     const Clock m_clock;
     const Executor m_executor;
     mutable std::mutex m_mutex;

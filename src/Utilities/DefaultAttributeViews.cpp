@@ -93,7 +93,10 @@ std::vector<std::string> itemTagNames(const std::string& pathBytes) {
     std::vector<std::string> names;
     if (auto list = Platform::getXattr(pathBytes, extendedAttributeNameOnDisk(kFinderTagListAttribute),
                                        Platform::Links::noFollow)) {
-        if (auto value = parsePropertyList(*list)) {
+        // A binary list is read element by element, so that a damaged entry hides only itself.
+        if (auto entries = parseBinaryPropertyListArray(*list)) {
+            names = userTagNames(*entries);
+        } else if (auto value = parsePropertyList(*list)) {
             names = userTagNames(*value);
         }
     }
@@ -144,6 +147,11 @@ FileSize DefaultBasicAttributes::totalSize() const {
     if (m_record->isDirectory()) {
         auto sum = Platform::regularFilesSize(m_record->path,
                                               extendedAttributeNameOnDisk(ResourceForkAttributeName));
+        // Short of descriptors the walk could not see everything: no total rather than a short one. A
+        // folder that cannot be read at all totals 0.
+        if (!sum && Platform::isOutOfDescriptors(sum.error())) {
+            return FileSize::Unknown;
+        }
         const std::int64_t total = sum ? *sum : 0;
         return FileSize{total, total};
     }

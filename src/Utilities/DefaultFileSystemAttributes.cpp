@@ -3,6 +3,7 @@
 
 #include "Parsers/FinderInfo.h"
 #include "Parsers/FourCharCode.h"
+#include "Parsers/TagList.h"
 #include "Parsers/TextBytes.h"
 #include "Platform/FinderInfoAttribute.h"
 #include "Platform/ItemAttributes.h"
@@ -46,10 +47,10 @@ void throwIfRefused(const std::expected<void, Error>& done, const Path& item, bo
     }
 }
 
-// Runs a write of an extended attribute that throws, its refusal said in words.
-template <typename Write> void writeAttribute(const Path& item, Write write) {
+// Runs a read or write of extended attributes that throws, its refusal said in words.
+template <typename Work> void onAttributes(const Path& item, Work work) {
     try {
-        write();
+        work();
     } catch (const ErrorException& e) {
         throw ErrorException(Files::refusalInWords(e.error(), item, true));
     }
@@ -130,21 +131,80 @@ void removeTagAttribute(const std::string& path, const std::string& name) {
     }
 }
 
-// A tag name the Finder's list cannot hold (empty, not UTF-8, or with a line break) is refused before
-// anything is written.
-void refuseTagNames(const FinderTagSet& tags) {
-    for (const FinderTag& tag : tags) {
-        if (tag.name.empty() || !isValidUtf8(tag.name) ||
-            tag.name.find_first_of("\n\r") != std::string::npos || tag.name.find('\0') != std::string::npos) {
-            throw ErrorException(Error::posix(EINVAL, "a tag name must be one line of text"));
+// The bytes of a tag attribute; nothing when the item has none.
+std::optional<std::string> storedTagAttribute(const std::string& path, const std::string& name) {
+    auto bytes = Platform::getXattr(path, name, Platform::Links::noFollow);
+    if (!bytes) {
+        if (bytes.error().code == ENODATA) {
+            return std::nullopt;
         }
+        throw ErrorException(bytes.error());
+    }
+    return std::move(*bytes);
+}
+
+// The Finder's list rewritten for the tags: what it holds that was not changed (an entry this system
+// cannot read included) stays byte for byte. Nothing: the attribute is to go.
+std::optional<std::string> userTagsToWrite(const std::optional<std::string>& stored,
+                                           const std::vector<UserTag>& wanted) {
+    std::vector<std::optional<PlistValue>> entries;
+    if (stored) {
+        if (auto binary = parseBinaryPropertyListArray(*stored)) {
+            const auto kept = keptUserTagEntries(*binary, wanted);
+            if (kept.empty()) {
+                return std::nullopt;
+            }
+            if (auto bytes = withBinaryPropertyListArray(*stored, kept)) {
+                return bytes;
+            }
+            throw ErrorException(Error::posix(E2BIG, "the item's tag list is too large to be rewritten"));
+        }
+        const auto value = parsePropertyList(*stored);
+        if (!value || !value->array()) {
+            throw ErrorException(
+                Error::posix(EINVAL, "the item's tag list cannot be read, and is left as it is"));
+        }
+        entries.assign(value->array()->items.begin(), value->array()->items.end());
+    }
+    PlistArray list;
+    for (const KeptOrNewElement& element : keptUserTagEntries(entries, wanted)) {
+        if (const auto* index = std::get_if<std::size_t>(&element)) {
+            list.items.push_back(*entries[*index]);
+        } else {
+            list.items.push_back(PlistValue{std::get<std::string>(element)});
+        }
+    }
+    if (list.items.empty()) {
+        return std::nullopt;
+    }
+    auto bytes = binaryPropertyList(PlistValue{std::move(list)});
+    if (!bytes) {
+        throw ErrorException(Error::posix(EINVAL, "the tags could not be stored"));
+    }
+    return bytes;
+}
+
+void writeTagAttribute(const std::string& path, const std::string& name,
+                       const std::optional<std::string>& bytes) {
+    if (bytes) {
+        throwIfFailed(Platform::setXattr(path, name, *bytes, Platform::Links::noFollow));
+    } else {
+        removeTagAttribute(path, name);
     }
 }
 
-// Writes the tags into both attributes, or removes both for no tags. A name the Finder's list cannot hold
-// (empty, not UTF-8, or with a line break) fails before anything is written; a name with a comma is left
-// out of the freedesktop text only, which has no way to hold it.
-void writeTags(const std::string& path, const FinderTagSet& tags) {
+// The two tag attributes as the tag writer leaves them: nothing for the Finder's list, or an empty text,
+// where the attribute is to go.
+struct TagAttributes {
+    std::optional<std::string> userTags;
+    std::string xdgText;
+};
+
+// Works out the tags for both attributes, keeping every entry they hold that the change did not touch. A
+// name the Finder's list cannot hold (empty, not UTF-8, or with a line break) and a stored list that
+// cannot be rewritten are refused here, before the Finder writer writes anything; a name with a comma is
+// left out of the freedesktop text only, which has no way to hold it.
+TagAttributes tagsToWrite(const std::string& path, const FinderTagSet& tags) {
     std::vector<const FinderTag*> sorted;
     for (const FinderTag& tag : tags) {
         if (tag.name.empty() || !isValidUtf8(tag.name) ||
@@ -153,31 +213,27 @@ void writeTags(const std::string& path, const FinderTagSet& tags) {
         }
         sorted.push_back(&tag);
     }
-    if (sorted.empty()) {
-        removeTagAttribute(path, kUserTagsAttribute);
-        removeTagAttribute(path, kXdgTagsAttribute);
-        return;
-    }
     std::sort(sorted.begin(), sorted.end(),
               [](const FinderTag* a, const FinderTag* b) { return a->name < b->name; });
-    PlistArray list;
-    std::string xdgText;
+    std::vector<UserTag> wanted;
+    std::vector<std::string> xdgNames;
     for (const FinderTag* tag : sorted) {
-        list.items.push_back(PlistValue{tag->name + "\n" + std::to_string(labelNumber(*tag))});
+        wanted.push_back(UserTag{tag->name, tag->name + "\n" + std::to_string(labelNumber(*tag))});
         if (tag->name.find(',') == std::string::npos) {
-            xdgText += (xdgText.empty() ? "" : ",") + tag->name;
+            xdgNames.push_back(tag->name);
         }
     }
-    const auto bytes = binaryPropertyList(PlistValue{std::move(list)});
-    if (!bytes) {
-        throw ErrorException(Error::posix(EINVAL, "the tags could not be stored"));
-    }
-    throwIfFailed(Platform::setXattr(path, kUserTagsAttribute, *bytes, Platform::Links::noFollow));
-    if (xdgText.empty()) {
-        removeTagAttribute(path, kXdgTagsAttribute);
-    } else {
-        throwIfFailed(Platform::setXattr(path, kXdgTagsAttribute, xdgText, Platform::Links::noFollow));
-    }
+    // Both are worked out before either is written, so that a refusal leaves the item as it was.
+    auto userTags = userTagsToWrite(storedTagAttribute(path, kUserTagsAttribute), wanted);
+    std::string xdgText = xdgTagText(storedTagAttribute(path, kXdgTagsAttribute).value_or(""), xdgNames);
+    return TagAttributes{std::move(userTags), std::move(xdgText)};
+}
+
+// Writes both attributes as worked out, and removes an attribute left with nothing.
+void writeTags(const std::string& path, const TagAttributes& tags) {
+    writeTagAttribute(path, kUserTagsAttribute, tags.userTags);
+    writeTagAttribute(path, kXdgTagsAttribute,
+                      tags.xdgText.empty() ? std::nullopt : std::optional(tags.xdgText));
 }
 
 // Puts back the two tag attributes as a snapshot read them, byte for byte: formed again from the tags,
@@ -352,10 +408,11 @@ void DefaultFileSystem::updateFinderAttributes(const Path& path, const AppleAttr
     // A snapshot written back with its tags untouched (a rollback) restores what it read.
     const auto* snapshot = dynamic_cast<const MutableAppleAttributes*>(&values);
     const bool restoreReadTags = snapshot && !snapshot->tagsEdited();
+    std::optional<TagAttributes> newTags;
     if (tagsChanged) {
         refuseLink(record);
         if (!restoreReadTags) {
-            refuseTagNames(tags);
+            onAttributes(path, [&] { newTags = tagsToWrite(record.path, tags); });
         }
     }
 
@@ -364,7 +421,7 @@ void DefaultFileSystem::updateFinderAttributes(const Path& path, const AppleAttr
         throwIfFailed(Platform::setItemImmutable(record.path, false));
     }
     if (commentChanged) {
-        writeAttribute(path, [&] {
+        onAttributes(path, [&] {
             if (commentBytes) {
                 setExtendedAttribute(path, *commentBytes, FinderCommentPropertyName);
             } else {
@@ -377,11 +434,11 @@ void DefaultFileSystem::updateFinderAttributes(const Path& path, const AppleAttr
         writeFinderBytes(path, record, bytes);
     }
     if (tagsChanged) {
-        writeAttribute(path, [&] {
-            if (restoreReadTags) {
-                restoreTags(record.path, *snapshot);
+        onAttributes(path, [&] {
+            if (newTags) {
+                writeTags(record.path, *newTags);
             } else {
-                writeTags(record.path, tags);
+                restoreTags(record.path, *snapshot);
             }
         });
     }

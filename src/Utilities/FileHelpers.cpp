@@ -59,7 +59,10 @@ std::optional<ContentCounts> Files::countContents(const Path& path, bool recursi
         return std::nullopt;
     }
     auto counts = Platform::countFolderContents(path.path(), recursing);
-    // A folder that cannot be listed counts as empty.
+    // A folder that cannot be listed counts as empty; counts short of descriptors are no counts at all.
+    if (!counts && Platform::isOutOfDescriptors(counts.error())) {
+        return std::nullopt;
+    }
     return counts ? ContentCounts{counts->files, counts->folders} : ContentCounts{};
 }
 

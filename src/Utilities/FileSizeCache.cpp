@@ -120,12 +120,16 @@ void start(const std::shared_ptr<Walk>& walk) {
             Outcome o;
             const Path& item = walk->item;
             if (const auto basic = item.fileSystem().basicAttributes(item)) {
-                o.readable = true;
                 o.measured.size = basic->totalSize();
+                o.readable = true;
             }
             if (walk->withCounts) {
                 o.measured.counted = true;
                 o.measured.counts = Files::countContents(item, true);
+            }
+            // What a walk short of descriptors could not tell is asked again, not kept.
+            if (o.measured.size == FileSize::Unknown || (walk->withCounts && !o.measured.counts)) {
+                o.readable = false;
             }
             outcome = o;
         }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/time.h>
 
 namespace fs = std::filesystem;
@@ -93,6 +94,16 @@ const auto kStartTimeout = std::chrono::milliseconds(20000);
 // "gone" in the test's temporary folder, given the test's data folder (home/.local/share there).
 std::string missingHome(const std::string& data) {
     return fs::path(data).parent_path().parent_path().parent_path().string() + "/gone";
+}
+
+// Today's name of a log file. The tests run in UTC (TZ is inherited), so it is the UTC date.
+std::string todaysLogName() {
+    const time_t now = ::time(nullptr);
+    struct tm utc {};
+    ::gmtime_r(&now, &utc);
+    char name[32];
+    std::strftime(name, sizeof name, "Vantrel_%Y-%m-%d.log", &utc);
+    return name;
 }
 
 } // namespace
@@ -213,15 +224,38 @@ TEST(Startup, WithoutUsableLogFilesItStillStartsAndLogsToTheConsoleOnly) {
          "[ERROR] unable to create log directories. the home folder does not exist\n"},
         {"today's full log file name taken by a folder",
          [](const std::string& data, QProcessEnvironment&) {
-             // The tests run in UTC (TZ is inherited), so today's file name is the UTC date.
-             const time_t now = ::time(nullptr);
-             struct tm utc {};
-             ::gmtime_r(&now, &utc);
-             char name[32];
-             std::strftime(name, sizeof name, "Vantrel_%Y-%m-%d.log", &utc);
-             fs::create_directories(data + kLogs + "/full/" + name);
+             fs::create_directories(data + kLogs + "/full/" + todaysLogName());
          },
          "[ERROR] unable to create log directories. "},
+        // Opening any of these as the log would wait for a reader, write into a device, or follow a link.
+        {"a FIFO as today's full log file",
+         [](const std::string& data, QProcessEnvironment&) {
+             fs::create_directories(data + kLogs + "/full");
+             ASSERT_EQ(::mkfifo((data + kLogs + "/full/" + todaysLogName()).c_str(), 0600), 0);
+         },
+         "[ERROR] unable to create log directories. the log file "},
+        {"a FIFO as today's error log file",
+         [](const std::string& data, QProcessEnvironment&) {
+             fs::create_directories(data + kLogs + "/error");
+             ASSERT_EQ(::mkfifo((data + kLogs + "/error/" + todaysLogName()).c_str(), 0600), 0);
+         },
+         "[ERROR] unable to create log directories. the log file "},
+        {"a device as today's error log file",
+         [](const std::string& data, QProcessEnvironment&) {
+             fs::create_directories(data + kLogs + "/error");
+             const std::string device = data + kLogs + "/error/" + todaysLogName();
+             if (::mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0) { // /dev/null's numbers
+                 fs::create_symlink("/dev/null", device);
+             }
+         },
+         "[ERROR] unable to create log directories. the log file "},
+        {"a link to a regular file as today's full log file",
+         [](const std::string& data, QProcessEnvironment&) {
+             fs::create_directories(data + kLogs + "/full");
+             writeFile(data + "/elsewhere", "kept\n");
+             fs::create_symlink(data + "/elsewhere", data + kLogs + "/full/" + todaysLogName());
+         },
+         "[ERROR] unable to create log directories. the log file "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -236,8 +270,12 @@ TEST(Startup, WithoutUsableLogFilesItStillStartsAndLogsToTheConsoleOnly) {
         app.stopWith(SIGTERM);
         EXPECT_TRUE(contains(app.standardError(), "applicationWillTerminate"));
         for (const auto& entry : fs::recursive_directory_iterator(environment.root())) {
-            EXPECT_FALSE(entry.is_regular_file() && entry.path().extension() == ".log") << entry.path();
+            EXPECT_FALSE(entry.is_regular_file() && !entry.is_symlink() && entry.path().extension() == ".log")
+                << entry.path();
         }
         EXPECT_FALSE(fs::exists(environment.path("gone"))); // a missing home is never made
+        if (const std::string data = std::getenv("XDG_DATA_HOME"); fs::exists(data + "/elsewhere")) {
+            EXPECT_EQ(readFile(data + "/elsewhere"), "kept\n"); // nothing logged through the link
+        }
     }
 }

@@ -1,8 +1,10 @@
 // The text-form property-list reader, the one-line description, and the label and tag lists read out of
 // property-list values.
 #include "Parsers/PropertyList.h"
+#include "Parsers/BinaryPropertyList.h"
 #include "Parsers/LabelList.h"
 #include "Parsers/TagList.h"
+#include "Support/TagListFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -101,5 +103,62 @@ TEST(TagList, NamesFromBothForms) {
 
     EXPECT_EQ(xdgTagNames("work, important,,home "), (std::vector<std::string>{"work", "important", "home"}));
     EXPECT_TRUE(xdgTagNames("").empty());
+    // An entry that is not UTF-8 hides only itself.
     EXPECT_TRUE(xdgTagNames("bad\xFF").empty());
+    EXPECT_EQ(xdgTagNames("good,bad\xFF, other"), (std::vector<std::string>{"good", "other"}));
+}
+
+TEST(TagList, RewritingATagTextKeepsWhatWasNotChanged) {
+    const struct {
+        const char* stored;
+        std::vector<std::string> wanted;
+        const char* expected;
+    } cases[] = {
+        {"", {"a", "b"}, "a,b"},
+        {"a, b ,c", {"a", "b", "c"}, "a, b ,c"},     // unchanged: byte for byte
+        {"a, b ,c", {"c", "d"}, "c,d"},              // removed ones go, new ones follow
+        {"x\xFF, a,,y\xFE", {"b"}, "x\xFF,y\xFE,b"}, // damaged entries stay
+        {"x\xFF", {}, "x\xFF"},                      // even when no tag is left
+        {"a,a, a", {"a"}, "a"},                      // one entry per name
+        {" , ,", {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        EXPECT_EQ(xdgTagText(c.stored, c.wanted), c.expected);
+    }
+}
+
+TEST(TagList, ADamagedElementOfABinaryListHidesOnlyItselfAndIsKeptByteForByte) {
+    const std::string stored = TestFixtures::damagedTagList();
+    EXPECT_FALSE(parseBinaryPropertyList(stored)); // read whole, the list is lost
+    const auto entries = parseBinaryPropertyListArray(stored);
+    ASSERT_TRUE(entries);
+    ASSERT_EQ(entries->size(), 4u);
+    EXPECT_FALSE((*entries)[1]);
+    EXPECT_EQ(userTagNames(*entries), (std::vector<std::string>{"Work", "Home"}));
+
+    // Home stays with its number, Work goes, the damaged entry and the number stay, a long non-ASCII
+    // name is added.
+    const std::string added = "Überlange Markierung mit Umlaut \xF0\x9F\x8F\xB7";
+    const auto kept = keptUserTagEntries(*entries, {{"Home", "Home\n0"}, {added, added + "\n2"}});
+    EXPECT_EQ(kept,
+              (std::vector<KeptOrNewElement>{std::size_t(1), std::size_t(2), std::size_t(3), added + "\n2"}));
+    const auto rewritten = withBinaryPropertyListArray(stored, kept);
+    ASSERT_TRUE(rewritten);
+    EXPECT_NE(rewritten->find("\x54"
+                              "Bad\xFF"s),
+              std::string::npos);
+    const auto again = parseBinaryPropertyListArray(*rewritten);
+    ASSERT_TRUE(again);
+    ASSERT_EQ(again->size(), 4u);
+    EXPECT_FALSE((*again)[0]);
+    ASSERT_TRUE((*again)[1] && (*again)[1]->string() && (*again)[2] && (*again)[2]->integer() &&
+                (*again)[3] && (*again)[3]->string());
+    EXPECT_EQ(*(*again)[1]->string(), "Home\n3");
+    EXPECT_EQ(*(*again)[2]->integer(), 7);
+    EXPECT_EQ(*(*again)[3]->string(), added + "\n2");
+
+    // A new colour for a kept name replaces its text in place.
+    EXPECT_EQ(keptUserTagEntries(*entries, {{"Home", "Home\n6"}}),
+              (std::vector<KeptOrNewElement>{std::size_t(1), "Home\n6"s, std::size_t(3)}));
 }

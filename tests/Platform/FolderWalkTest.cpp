@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <future>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -21,6 +23,15 @@ constexpr const char* kFork = "user.com.apple.ResourceFork";
 
 // One walker holding one folder open reaches everything through names; the others share the work.
 const FolderWalkLimits kLimits[] = {{}, {1, 0}, {1, 1}, {3, 2}, {16, 0}};
+
+// How many descriptors with numbers below `limit` are open now: those are what a limit leaves no room for.
+int openBelow(int limit) {
+    int open = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        open += std::stoi(entry.path().filename().string()) < limit;
+    }
+    return open;
+}
 
 std::string describe(const FolderWalkLimits& limits) {
     return "walkers=" + std::to_string(limits.walkers) + " open=" + std::to_string(limits.openFolders);
@@ -126,5 +137,70 @@ TEST(FolderWalk, ATopFolderThatCannotBeOpenedIsTheError) {
         ASSERT_FALSE(size.has_value());
         EXPECT_EQ(size.error().code, path.ends_with("missing") ? ENOENT : ENOTDIR);
         EXPECT_FALSE(Platform::countFolderContents(path, true).has_value());
+    }
+}
+
+// Out of descriptors is not "cannot read": under a low limit, walks of 4 and 8 walkers, two at a time,
+// give the whole total or fail with the error, never a short total as success.
+TEST(FolderWalk, ALowDescriptorLimitGivesTheWholeTotalOrTheError) {
+    TestEnvironment env;
+    const std::string root = env.makeFolder("tree");
+    std::int64_t total = 0;
+    FolderCounts counts;
+    // Wide at the top and a few levels deep, so that many folders wait at once with their parents open.
+    for (int a = 0; a < 40; ++a) {
+        std::string folder = root + "/a" + std::to_string(a);
+        for (int depth = 0; depth < 6; ++depth) {
+            ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+            ++counts.folders;
+            for (int b = 0; b < 3; ++b) {
+                const std::string side = folder + "/side" + std::to_string(b);
+                ASSERT_EQ(::mkdir(side.c_str(), 0755), 0);
+                ++counts.folders;
+                writeFile(side + "/f", std::string(std::size_t(a + depth + b + 1), 's'));
+                total += a + depth + b + 1;
+                ++counts.files;
+            }
+            writeFile(folder + "/g", std::string(6, 'g'));
+            total += 6;
+            ++counts.files;
+            folder += "/d" + std::to_string(depth);
+        }
+    }
+    for (const rlim_t limit : {20, 24, 32, 64}) {
+        if (openBelow(int(limit)) + 6 >= int(limit)) {
+            continue; // this process already holds more; the limit would leave it nothing to walk with
+        }
+        for (const unsigned walkers : {4u, 8u}) {
+            SCOPED_TRACE("ulimit -n " + std::to_string(limit) + ", " + std::to_string(walkers) + " walkers");
+            const FolderWalkLimits limits{walkers, 0};
+            const FileSystemTestSupport::DescriptorLimit lowered(limit);
+            ASSERT_TRUE(lowered.set());
+            auto otherSize = std::async(std::launch::async,
+                                        [&] { return Platform::regularFilesSize(root, kFork, limits); });
+            auto otherCount = std::async(std::launch::async,
+                                         [&] { return Platform::countFolderContents(root, true, limits); });
+            const auto size = Platform::regularFilesSize(root, kFork, limits);
+            const auto count = Platform::countFolderContents(root, true, limits);
+            for (const auto& each : {size, otherSize.get()}) {
+                if (each) {
+                    EXPECT_EQ(*each, total);
+                } else {
+                    EXPECT_TRUE(each.error().code == EMFILE || each.error().code == ENFILE)
+                        << each.error().text;
+                }
+            }
+            for (const auto& each : {count, otherCount.get()}) {
+                if (each) {
+                    EXPECT_EQ(*each, counts);
+                } else {
+                    EXPECT_TRUE(each.error().code == EMFILE || each.error().code == ENFILE)
+                        << each.error().text;
+                }
+            }
+            // A walk on its own waits for the descriptors its walkers let go of, and finishes.
+            EXPECT_EQ(Platform::regularFilesSize(root, kFork, limits), total);
+            EXPECT_EQ(Platform::countFolderContents(root, true, limits), counts);
+        }
     }
 }

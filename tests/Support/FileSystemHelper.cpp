@@ -1,16 +1,21 @@
 // Runs one file-system action and prints its outcome, so that tests can run it as another user
 // (under setpriv) when they themselves run as root.
-//     vantrel_fs_helper list FOLDER | copy FROM TO | move FROM TO
+//     vantrel_fs_helper list FOLDER | copy FROM TO | move FROM TO | quit-move FROM TO
 //     vantrel_fs_helper owner ITEM OWNER GROUP | mode ITEM | lock ITEM
 #include "Platform/ItemAttributes.h"
 #include "Platform/Log.h"
+#include "Platform/TerminationSignals.h"
 #include "Utilities/FileSystem.h"
 #include "Utilities/MutableAttributes.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
 
 #include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -53,7 +58,23 @@ int main(int argc, char** argv) {
     std::vector<Log::Captured> lines;
     Log::setCapture(&lines);
     const FileSystem& fs = FileSystems::default_();
-    if (action == "list") {
+    if (action == "quit-move" && argc >= 4) {
+        // A move as the application runs one: on a worker, while the event loop turns termination signals
+        // into a quit; the process then waits for the worker, as the application waits for its file work.
+        QCoreApplication app(argc, argv);
+        Platform::quitOnTerminationSignals();
+        std::optional<Error> error;
+        std::thread worker([&] {
+            if (auto moved = fs.move(Path(argv[2]), Path(argv[3])); !moved) {
+                error = moved.error();
+            }
+            QMetaObject::invokeMethod(
+                &app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        });
+        QCoreApplication::exec();
+        worker.join();
+        printOutcome(error);
+    } else if (action == "list") {
         const auto entries = fs.contentsOf(Path(argv[2]));
         std::printf("result=%s\n", entries ? std::to_string(entries->size()).c_str() : "none");
     } else if ((action == "copy" || action == "move") && argc >= 4) {

@@ -1,6 +1,7 @@
 // The default attribute views on real files with real attributes.
 #include "Utilities/DefaultAttributeViews.h"
 
+#include "FileSystemTestSupport.h"
 #include "Support/TestEnvironment.h"
 #include "Utilities/FileHelpers.h"
 #include "Utilities/FileSystem.h"
@@ -24,10 +25,7 @@ const FileSystem& fs() {
     return FileSystems::default_();
 }
 
-void setRawAttribute(const std::string& path, const std::string& name, const std::string& bytes) {
-    ASSERT_EQ(::lsetxattr(path.c_str(), name.c_str(), bytes.data(), bytes.size(), 0), 0)
-        << name << " on " << path;
-}
+using FileSystemTestSupport::setRawAttribute;
 
 void setFinderInfo(const std::string& path, const std::string& bytes) {
     setRawAttribute(path, "user.com.apple.FinderInfo", bytes);

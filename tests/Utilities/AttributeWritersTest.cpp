@@ -10,10 +10,15 @@
 #include "Utilities/MutableAttributes.h"
 #include "Utilities/PropertyLists.h"
 
+#include "Parsers/BinaryPropertyList.h"
+#include "Parsers/TagList.h"
+#include "Support/TagListFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <filesystem>
+#include <set>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -27,6 +32,7 @@ const FileSystem& fs() {
 }
 
 using FileSystemTestSupport::rawAttribute;
+using FileSystemTestSupport::setRawAttribute;
 using FileSystemTestSupport::Unlocker;
 
 std::optional<std::string> finderInfoOf(const std::string& path) {
@@ -340,6 +346,60 @@ TEST_F(AttributeWriters, FinderWriterWritesTagsIntoBothAttributes) {
     EXPECT_FALSE(rawAttribute(file, "user.xdg.tags"));
 }
 
+TEST_F(AttributeWriters, DamagedTagEntriesHideOnlyThemselvesAndATagEditKeepsThem) {
+    const std::string list = TestFixtures::damagedTagList();
+    const std::string text = "Work,\xFF"
+                             "bad, Home ,Old";
+    setRawAttribute(file, "user.com.apple.metadata:_kMDItemUserTags", list);
+    setRawAttribute(file, "user.xdg.tags", text);
+    auto names = [this] {
+        std::set<std::string> shown;
+        for (const FinderTag& tag : fs().finderAttributes(Path(file))->tags()) {
+            shown.insert(tag.name);
+        }
+        return shown;
+    };
+    EXPECT_EQ(names(), (std::set<std::string>{"Work", "Home", "Old"}));
+
+    // Handed back unchanged, both attributes keep every byte.
+    auto values = finderSnapshot(file);
+    values.setTags(fs().finderAttributes(Path(file))->tags());
+    fs().updateFinderAttributes(Path(file), values);
+    EXPECT_EQ(rawAttribute(file, "user.xdg.tags"), text);
+    const auto same = rawAttribute(file, "user.com.apple.metadata:_kMDItemUserTags");
+    ASSERT_TRUE(same);
+    const auto sameEntries = parseBinaryPropertyListArray(*same);
+    ASSERT_TRUE(sameEntries && sameEntries->size() == 4u);
+    EXPECT_FALSE((*sameEntries)[1]);
+
+    // Work and Old removed, New added: the damaged entries and the number stay.
+    FinderTagSet edited;
+    for (const FinderTag& tag : fs().finderAttributes(Path(file))->tags()) {
+        if (tag.name == "Home") {
+            edited.insert(tag);
+        }
+    }
+    edited.insert(FinderTag("New", std::nullopt));
+    values = finderSnapshot(file);
+    values.setTags(edited);
+    fs().updateFinderAttributes(Path(file), values);
+    EXPECT_EQ(rawAttribute(file, "user.xdg.tags"), "\xFF"
+                                                   "bad, Home ,New"s);
+    const auto rewritten = rawAttribute(file, "user.com.apple.metadata:_kMDItemUserTags");
+    ASSERT_TRUE(rewritten);
+    EXPECT_NE(rewritten->find("\x54"
+                              "Bad\xFF"s),
+              std::string::npos);
+    const auto entries = parseBinaryPropertyListArray(*rewritten);
+    ASSERT_TRUE(entries);
+    ASSERT_EQ(entries->size(), 4u);
+    EXPECT_FALSE((*entries)[0]);
+    EXPECT_EQ(userTagNames(*entries), (std::vector<std::string>{"Home", "New"}));
+    ASSERT_TRUE((*entries)[1] && (*entries)[1]->string());
+    EXPECT_EQ(*(*entries)[1]->string(), "Home\n3");
+    EXPECT_EQ(names(), (std::set<std::string>{"Home", "New"}));
+}
+
 TEST_F(AttributeWriters, FinderWriterRefusesACustomIcon) {
     auto values = finderSnapshot(file);
     values.setIcon(IconName{"other", "", IconFallback::trash});
@@ -493,6 +553,12 @@ TEST_F(AttributeWriters, ARefusedWriteLeavesTheItemAsItWas) {
     const std::string link = env.path("link");
     ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
     setTimes(link, Date{1000, 0}, Date{2000, 0});
+    const std::string damaged = env.path("damaged");
+    writeFile(damaged, "x");
+    const std::string garbage = "not a property list";
+    ASSERT_EQ(::setxattr(damaged.c_str(), "user.com.apple.metadata:_kMDItemUserTags", garbage.data(),
+                         garbage.size(), 0),
+              0);
     struct Refusal {
         const char* what;
         std::string item;
@@ -514,6 +580,15 @@ TEST_F(AttributeWriters, ARefusedWriteLeavesTheItemAsItWas) {
              values.setComments("note"s);
              values.setTypeCode("TEXT"s);
              values.setTags({FinderTag("two\nlines", std::nullopt)});
+             fs().updateFinderAttributes(Path(p), values);
+         },
+         EINVAL},
+        {"a file's comment and Finder information with tags over a tag list that cannot be read", damaged,
+         [](const std::string& p) {
+             auto values = finderSnapshot(p);
+             values.setComments("note"s);
+             values.setTypeCode("TEXT"s);
+             values.setTags({FinderTag("Red", std::nullopt)});
              fs().updateFinderAttributes(Path(p), values);
          },
          EINVAL},

@@ -34,13 +34,11 @@ struct Size {
 using TestCache = AutoExpiringCache<Key, Size, KeyHash>;
 
 struct FakeClock {
-    std::shared_ptr<std::atomic<std::chrono::steady_clock::duration::rep>> offset =
-        std::make_shared<std::atomic<std::chrono::steady_clock::duration::rep>>(0);
-    void advance(std::chrono::steady_clock::duration by) { *offset += by.count(); }
+    std::shared_ptr<std::atomic<BootClock::duration::rep>> offset =
+        std::make_shared<std::atomic<BootClock::duration::rep>>(0);
+    void advance(BootClock::duration by) { *offset += by.count(); }
     TestCache::Clock clock() const {
-        return [offset = offset] {
-            return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(offset->load()));
-        };
+        return [offset = offset] { return BootClock::time_point(BootClock::duration(offset->load())); };
     }
 };
 
@@ -124,6 +122,33 @@ TEST_F(CacheFixture, GrowingPastMaxSizeStartsOnePurgeAtATime) {
     EXPECT_EQ(purges.tasks->size(), 1u);
 }
 
+TEST(Cache, APurgeTheExecutorDropsLetsTheNextOneStart) {
+    FakeClock time;
+    int offered = 0;
+    // An executor shutting down: it takes the task and destroys it without running it.
+    auto cache = TestCache::create(120.0, 2, time.clock(), [&](std::function<void()> task) { ++offered; });
+    for (int i = 0; i < 3; ++i) {
+        cache->set(Key{i}, Size{i});
+    }
+    ASSERT_EQ(offered, 1);
+    time.advance(121s);
+    cache->set(Key{3}, Size{3});
+    EXPECT_EQ(offered, 2);
+
+    // A later executor that runs its tasks purges what has lapsed.
+    ManualExecutor purges;
+    auto kept = TestCache::create(120.0, 2, time.clock(), purges.executor());
+    for (int i = 0; i < 3; ++i) {
+        kept->set(Key{i}, Size{i});
+    }
+    time.advance(121s);
+    purges.tasks->clear(); // dropped
+    kept->set(Key{3}, Size{3});
+    ASSERT_EQ(purges.tasks->size(), 1u);
+    purges.runAll();
+    EXPECT_EQ(kept->count(), 1u);
+}
+
 TEST_F(CacheFixture, PurgeRemovesOnlyLapsedEntries) {
     for (int i = 0; i < 60; ++i) {
         cache->set(Key{i}, Size{i});
@@ -166,11 +191,10 @@ TEST(Cache, StoresReadsAndPurgesOnSeveralThreads) {
     // Purges on plain threads: Qt's pool synchronises through futexes ThreadSanitizer cannot see.
     std::mutex purgeThreadsMutex;
     std::vector<std::thread> purgeThreads;
-    auto cache =
-        TestCache::create(0.0005, 16, &std::chrono::steady_clock::now, [&](std::function<void()> task) {
-            std::lock_guard guard(purgeThreadsMutex);
-            purgeThreads.emplace_back(std::move(task));
-        });
+    auto cache = TestCache::create(0.0005, 16, &BootClock::now, [&](std::function<void()> task) {
+        std::lock_guard guard(purgeThreadsMutex);
+        purgeThreads.emplace_back(std::move(task));
+    });
     constexpr int kThreads = 4;
     constexpr int kKeys = 64;
     std::atomic<int> wrongValues{0};

@@ -4,20 +4,27 @@
 #include "Support/TestEnvironment.h"
 #include "Utilities/FileSystem.h"
 
+#include "Platform/FolderWalk.h"
 #include "Platform/Log.h"
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <set>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 
 using FileSystemTestSupport::isThere;
@@ -638,4 +645,161 @@ TEST(CopyAndMove, APathWithANulByteIsRefused) {
     EXPECT_EQ(readFile(env.path("file")), "contents");
     EXPECT_FALSE(isThere(env.path("copy")));
     EXPECT_TRUE(snapshot(env.path("folder")).empty());
+}
+
+namespace {
+
+// Moves and copies between a tmpfs mounted inside the test's folder and the folder itself.
+class TmpfsVolume : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_volume = m_env.makeFolder("volume");
+        m_mount = std::make_unique<FileSystemTestSupport::ScopedMount>(m_volume);
+        if (!m_mount->made()) {
+            GTEST_SKIP() << "this process may not mount a tmpfs";
+        }
+    }
+
+    // The entries of the folder whose names begin with `prefix`.
+    static std::vector<std::string> namesStartingWith(const std::string& folder, const std::string& prefix) {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (const std::string name = entry.path().filename().string(); name.starts_with(prefix)) {
+                names.push_back(name);
+            }
+        }
+        return names;
+    }
+
+    TestEnvironment m_env;
+    std::string m_volume;
+    std::unique_ptr<FileSystemTestSupport::ScopedMount> m_mount;
+};
+
+constexpr off_t kGiB = off_t(1) << 30;
+
+// A 1 GiB file holding three 4 KiB runs of data, the rest holes.
+void makeSparseFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0640);
+    ASSERT_GE(fd, 0);
+    for (const off_t at : {off_t(0), kGiB / 2 + 12345, kGiB - 4096}) {
+        const std::string run(4096, char('a' + at % 26));
+        ASSERT_EQ(::pwrite(fd, run.data(), run.size(), at), ssize_t(run.size()));
+    }
+    ASSERT_EQ(::ftruncate(fd, kGiB), 0);
+    ::close(fd);
+}
+
+void expectSameSparseFile(const std::string& copy) {
+    const struct stat st = statOf(copy);
+    EXPECT_EQ(st.st_size, kGiB);
+    EXPECT_LT(st.st_blocks * 512, 1 << 20) << "the holes were filled";
+    const int fd = ::open(copy.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    for (const off_t at : {off_t(0), kGiB / 2 + 12345, kGiB - 4096}) {
+        std::string run(4096, '\0');
+        ASSERT_EQ(::pread(fd, run.data(), run.size(), at), ssize_t(run.size()));
+        EXPECT_EQ(run, std::string(4096, char('a' + at % 26))) << at;
+    }
+    char hole[4096];
+    ASSERT_EQ(::pread(fd, hole, sizeof hole, kGiB / 4), ssize_t(sizeof hole));
+    EXPECT_EQ(std::string(hole, sizeof hole), std::string(sizeof hole, '\0'));
+    ::close(fd);
+}
+
+} // namespace
+
+TEST_F(TmpfsVolume, ASparseFileStaysSparseAcrossDevices) {
+    makeSparseFile(m_volume + "/sparse");
+    ASSERT_LT(statOf(m_volume + "/sparse").st_blocks * 512, 1 << 20);
+    ASSERT_TRUE(fs().move(Path(m_volume + "/sparse"), Path(m_env.path("moved"))).has_value());
+    EXPECT_FALSE(isThere(m_volume + "/sparse"));
+    expectSameSparseFile(m_env.path("moved"));
+
+    EXPECT_EQ(fs().copy(Path(m_env.path("moved")), Path(m_volume + "/copied")), std::nullopt);
+    expectSameSparseFile(m_volume + "/copied");
+}
+
+TEST_F(TmpfsVolume, ATenThousandLevelTreeMovesAndCopiesUnderALimitOf1024Descriptors) {
+    // Between two volumes that keep everything in memory, where the move's syncs cost nothing.
+    const std::string other = m_env.makeFolder("other");
+    const FileSystemTestSupport::ScopedMount otherVolume(other);
+    ASSERT_TRUE(otherVolume.made());
+    const FileSystemTestSupport::DeepChain chain(m_volume + "/chain", 10000);
+    ASSERT_EQ(chain.folders, 10000);
+    const Platform::FolderCounts whole{chain.files, chain.folders};
+    const FileSystemTestSupport::DescriptorLimit lowered(1024);
+    ASSERT_TRUE(lowered.set());
+    const auto moved = fs().move(Path(chain.root), Path(other + "/chain"));
+    ASSERT_TRUE(moved.has_value()) << moved.error().text;
+    EXPECT_FALSE(isThere(chain.root));
+    EXPECT_EQ(Platform::countFolderContents(other + "/chain", true), whole);
+    EXPECT_EQ(Platform::regularFilesSize(other + "/chain", "user.com.apple.ResourceFork"), chain.total);
+
+    EXPECT_EQ(fs().copy(Path(other + "/chain"), Path(m_volume + "/copy")), std::nullopt);
+    EXPECT_EQ(Platform::countFolderContents(m_volume + "/copy", true), whole);
+    EXPECT_EQ(Platform::regularFilesSize(m_volume + "/copy", "user.com.apple.ResourceFork"), chain.total);
+}
+
+namespace {
+
+// A folder of many small files: long enough to move that a signal lands in the middle.
+struct ManyFiles {
+    ManyFiles(const std::string& root) : root(root) {
+        ::mkdir(root.c_str(), 0755);
+        for (int folder = 0; folder < 20; ++folder) {
+            const std::string sub = root + "/sub" + std::to_string(folder);
+            ::mkdir(sub.c_str(), 0750);
+            ++counts.folders;
+            for (int file = 0; file < 100; ++file) {
+                const std::size_t size = std::size_t(16384 + folder * 100 + file);
+                writeFile(sub + "/file" + std::to_string(file), std::string(size, char('a' + file % 26)));
+                total += std::int64_t(size);
+                ++counts.files;
+            }
+        }
+    }
+    std::string root;
+    std::int64_t total = 0;
+    Platform::FolderCounts counts;
+};
+
+} // namespace
+
+TEST_F(TmpfsVolume, AnInterruptedMoveLeavesNothingUnderTheFinalNameAndTheSourceWhole) {
+    for (const int signalNumber : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(signalNumber == SIGTERM ? "SIGTERM" : "SIGKILL");
+        const ManyFiles source(m_volume + "/tree");
+        const std::string destination = m_env.makeFolder(signalNumber == SIGTERM ? "termed" : "killed");
+        QProcess helper;
+        helper.start(QString::fromStdString(FileSystemTestSupport::helperPath()),
+                     {"quit-move", QString::fromStdString(source.root),
+                      QString::fromStdString(destination + "/tree")});
+        ASSERT_TRUE(helper.waitForStarted(10000));
+        // Once the copy has begun, under whatever name.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::filesystem::is_empty(destination) && helper.state() == QProcess::Running &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        ASSERT_EQ(::kill(pid_t(helper.processId()), signalNumber), 0);
+        ASSERT_TRUE(helper.waitForFinished(20000));
+        const std::string output = helper.readAllStandardOutput().toStdString();
+        if (output.starts_with("result=ok")) {
+            GTEST_SKIP() << "the move finished before the signal came";
+        }
+        EXPECT_FALSE(isThere(destination + "/tree"));
+        if (signalNumber == SIGTERM) {
+            EXPECT_TRUE(output.starts_with("result=" + std::to_string(ECANCELED))) << output;
+            EXPECT_TRUE(namesStartingWith(destination, ".vantrel-partial-").empty())
+                << "the partial copy stayed";
+        }
+        EXPECT_EQ(Platform::countFolderContents(source.root, true), source.counts);
+        EXPECT_EQ(Platform::regularFilesSize(source.root, "user.com.apple.ResourceFork"), source.total);
+        // Another try then succeeds.
+        const auto retried = fs().move(Path(source.root), Path(destination + "/tree"));
+        ASSERT_TRUE(retried.has_value()) << retried.error().text;
+        EXPECT_EQ(Platform::countFolderContents(destination + "/tree", true), source.counts);
+    }
 }

@@ -8,10 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace std::string_literals;
@@ -169,4 +172,44 @@ TEST(FileHelpers, RefusalsAreSaidInWordsNamingTheItem) {
     // An error that has words of its own keeps them.
     const Error own = Error::posix(EPERM, "only an administrator can lock or unlock an item");
     EXPECT_EQ(Files::refusalInWords(own, item), own);
+}
+
+TEST(FileHelpers, ShortOfDescriptorsAWalkWaitsForOneAndElseIsUnknownNotEmpty) {
+    TestEnvironment env;
+    env.makeFile("folder/a", "12345");
+    env.makeFile("folder/sub/b", "678");
+    const Path folder(env.path("folder"));
+    const auto view = FileSystems::default_().basicAttributes(folder);
+    ASSERT_TRUE(view);
+    // The lowest free descriptor number as the limit: the walk cannot have a single one.
+    const int lowest = ::dup(0);
+    ASSERT_GE(lowest, 0);
+    ::close(lowest);
+    {
+        const FileSystemTestSupport::DescriptorLimit none{rlim_t(lowest)};
+        ASSERT_TRUE(none.set());
+        // Never one: after a while, no total and no counts, rather than zeros.
+        auto counts = std::async(std::launch::async, [&] { return Files::countContents(folder, true); });
+        EXPECT_EQ(view->totalSize(), FileSize::Unknown);
+        EXPECT_EQ(counts.get(), std::nullopt);
+    }
+    {
+        // Descriptors that come free while the walk waits (two: the folder and its subfolder): the walk
+        // goes on and gives the whole total.
+        const int first = ::dup(0);
+        const int second = ::dup(0);
+        ASSERT_GE(first, 0);
+        ASSERT_GE(second, 0);
+        const FileSystemTestSupport::DescriptorLimit two{rlim_t(std::max(first, second) + 1)};
+        ASSERT_TRUE(two.set());
+        std::thread release([first, second] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            ::close(first);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            ::close(second);
+        });
+        EXPECT_EQ(view->totalSize(), (FileSize{8, 8}));
+        release.join();
+    }
+    EXPECT_EQ(Files::countContents(folder, true), (ContentCounts{2, 1}));
 }

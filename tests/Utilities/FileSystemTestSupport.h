@@ -2,6 +2,9 @@
 #pragma once
 
 #include "Platform/ItemAttributes.h"
+#include "Support/FuseMount.h"
+
+#include <gtest/gtest.h>
 
 #include <QProcess>
 #include <QString>
@@ -13,6 +16,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -20,14 +24,15 @@
 
 namespace FileSystemTestSupport {
 
-// Runs the helper action (beside this test executable) as the unprivileged user 65534 when we are root,
-// else as ourselves; gives its standard output: one "result=" line, then the captured "log=" lines.
+// The helper program of one file-system action, beside this test executable.
+inline std::string helperPath() {
+    return TestSupport::helperBesideThisTest("vantrel_fs_helper");
+}
+
+// Runs the helper action as the unprivileged user 65534 when we are root, else as ourselves; gives its
+// standard output: one "result=" line, then the captured "log=" lines.
 inline QString runAsOtherUser(const QStringList& arguments) {
-    char self[4096] = {};
-    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
-    std::string folder(self, length > 0 ? std::size_t(length) : 0);
-    folder = folder.substr(0, folder.rfind('/'));
-    const QString helper = QString::fromStdString(folder + "/vantrel_fs_helper");
+    const QString helper = QString::fromStdString(helperPath());
     QProcess process;
     if (::geteuid() == 0) {
         QStringList all{"--reuid=65534", "--regid=65534", "--clear-groups", helper};
@@ -40,6 +45,25 @@ inline QString runAsOtherUser(const QStringList& arguments) {
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+// Lowers the soft limit on open descriptors while it lives.
+class DescriptorLimit {
+public:
+    explicit DescriptorLimit(rlim_t soft) {
+        ::getrlimit(RLIMIT_NOFILE, &m_saved);
+        struct rlimit lowered = m_saved;
+        lowered.rlim_cur = soft;
+        m_set = ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    }
+    ~DescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &m_saved); }
+    DescriptorLimit(const DescriptorLimit&) = delete;
+    DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+    bool set() const { return m_set; }
+
+private:
+    struct rlimit m_saved {};
+    bool m_set = false;
+};
+
 inline bool isThere(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
@@ -51,6 +75,12 @@ inline std::optional<std::string> rawAttribute(const std::string& path, const st
     char buffer[4096];
     const ssize_t n = ::lgetxattr(path.c_str(), name.c_str(), buffer, sizeof buffer);
     return n < 0 ? std::nullopt : std::optional(std::string(buffer, static_cast<std::size_t>(n)));
+}
+
+// Sets the item's extended attribute `name` (with its namespace) to the bytes, not following a link.
+inline void setRawAttribute(const std::string& path, const std::string& name, const std::string& bytes) {
+    ASSERT_EQ(::lsetxattr(path.c_str(), name.c_str(), bytes.data(), bytes.size(), 0), 0)
+        << name << " on " << path;
 }
 
 // Clears the immutable flag of the items when the test ends, so that its folder can be removed.
