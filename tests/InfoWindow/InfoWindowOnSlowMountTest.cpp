@@ -177,3 +177,18 @@ TEST_F(SlowMountInfoWindowTest, ReadingsWaitingOnAHungServerLeaveTheFileWorkPool
     EXPECT_TRUE(waitUntil([&] { return measured.has_value(); }));
     EXPECT_EQ(fromMainThread(), Requests{});
 }
+
+TEST_F(SlowMountInfoWindowTest, SaveAndCloseWritesOnAWorkerThenCloses) {
+    auto window = open({onMount("first.txt")});
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(waitUntil([&] { return kind(window) != "Loading…"; }));
+    window->core->dispatchEvent<FieldUpdated>(EditableField::modified, PendingValue(Date{1400000000, 0}));
+    settle();
+    QPointer<QWidget> shown = window->window();
+    control<QPushButton>(window, "saveAndCloseButton")->click();
+    ASSERT_TRUE(waitUntil([&] { return !shown || !shown->isVisible(); }, std::chrono::milliseconds(30000)));
+    struct ::stat st {};
+    ASSERT_EQ(::stat(environment.path("backing/first.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1400000000);
+    EXPECT_EQ(fromMainThread(), Requests{});
+}
