@@ -4,6 +4,9 @@
 
 #include "Platform/Cpus.h"
 #include "Platform/Files.h"
+#include "Platform/MountedVolumes.h"
+#include "Platform/PathText.h"
+#include "Platform/Volumes.h"
 
 #include <algorithm>
 #include <atomic>
@@ -21,6 +24,7 @@
 #include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <thread>
@@ -161,6 +165,65 @@ struct Device {
     }
 };
 
+// The mount points a walk passes by without a word to them: those of mounts that may wait on a server or
+// daemon. A stat of a mount point is answered by the mount itself, so a walk that only meant to learn that
+// the entry is another device would hang with a server that does not answer. Each is known from the mount
+// table by its parent folder's identity and its own name; the table is read once per walk.
+class Fences {
+public:
+    explicit Fences(const Device& walkDevice) {
+        const auto entries = readMountInfo();
+        bool anyWaits = false;
+        for (const auto& entry : entries) {
+            anyWaits = anyWaits || mayWaitOnTheNetwork(entry.fileSystemType);
+        }
+        if (!anyWaits) {
+            return;
+        }
+        m_look.emplace(entries);
+        for (const auto& entry : entries) {
+            if (!mayWaitOnTheNetwork(entry.fileSystemType) || entry.mountPoint == "/") {
+                continue;
+            }
+            const auto parent = m_look->linkStatus(parentFolder(entry.mountPoint));
+            if (parent && parent->st_dev == makedev(walkDevice.major, walkDevice.minor)) {
+                m_fences.push_back({parent->st_dev, parent->st_ino, nameOf(entry.mountPoint)});
+            }
+        }
+    }
+
+    // Whether some fence stands in this folder; then `fenced` tells its entries.
+    bool standsIn(const struct ::stat& folder) const {
+        return std::ranges::any_of(m_fences, [&](const Fence& fence) {
+            return fence.dev == folder.st_dev && fence.ino == folder.st_ino;
+        });
+    }
+    bool fenced(const struct ::stat& folder, std::string_view name) const {
+        return std::ranges::any_of(m_fences, [&](const Fence& fence) {
+            return fence.dev == folder.st_dev && fence.ino == folder.st_ino && fence.name == name;
+        });
+    }
+    bool empty() const { return m_fences.empty(); }
+
+    // A look that keeps out of the mounts that may wait, when the table holds any: links are followed
+    // through it instead of by the system.
+    const LocalLook* look() const { return m_look ? &*m_look : nullptr; }
+
+private:
+    static std::string nameOf(std::string_view path) {
+        path = withoutFinalSeparators(path);
+        return std::string(path.substr(path.rfind('/') + 1));
+    }
+
+    struct Fence {
+        dev_t dev;
+        ino_t ino;
+        std::string name;
+    };
+    std::vector<Fence> m_fences;
+    std::optional<LocalLook> m_look;
+};
+
 // An open folder that subfolders still to be read are opened relative to; the walk counts how many it
 // holds open.
 class OpenFolder {
@@ -187,12 +250,13 @@ struct Pending {
 };
 
 // The walk itself. A Visitor is made for each walker thread and sees every entry of the folders that
-// walker reads: `visit(folderFd, name, d_type)` answers whether the entry is a folder to enter.
+// walker reads: `visit(folderFd, name, d_type)` answers whether the entry is a folder to enter, and
+// `visitFence()` stands for a mount point that may wait, which is never looked at.
 template <typename Visitor> class ParallelWalk {
 public:
-    ParallelWalk(const FolderWalkLimits& limits, std::function<Visitor()> make)
+    ParallelWalk(const FolderWalkLimits& limits, const Fences& fences, std::function<Visitor()> make)
         : m_maxWalkers(walkersFor(limits)), m_maxOpen(openFoldersFor(limits, m_maxWalkers)),
-          m_make(std::move(make)) {}
+          m_fences(fences), m_make(std::move(make)) {}
 
     ~ParallelWalk() {
         for (std::thread& thread : m_threads) {
@@ -321,6 +385,8 @@ private:
     // Reads the open folder `fd`; each subfolder to enter becomes `prefix` + its name below `base`.
     void readFolder(int fd, const std::shared_ptr<const OpenFolder>& base, std::string_view prefix,
                     Visitor& visitor, std::vector<char>& buffer, std::vector<Pending>& children) {
+        struct ::stat self {};
+        const bool fenced = !m_fences.empty() && ::fstat(fd, &self) == 0 && m_fences.standsIn(self);
         for (;;) {
             const ssize_t got = ::getdents64(fd, buffer.data(), buffer.size());
             if (got <= 0) {
@@ -332,7 +398,14 @@ private:
             for (ssize_t at = 0; at < got;) {
                 const auto* record = reinterpret_cast<const dirent64*>(buffer.data() + at);
                 at += record->d_reclen;
-                if (isDotOrDotDot(record->d_name) || !visitor.visit(fd, record->d_name, record->d_type)) {
+                if (isDotOrDotDot(record->d_name)) {
+                    continue;
+                }
+                if (fenced && m_fences.fenced(self, record->d_name)) {
+                    visitor.visitFence();
+                    continue;
+                }
+                if (!visitor.visit(fd, record->d_name, record->d_type)) {
                     continue;
                 }
                 std::string relative;
@@ -345,6 +418,7 @@ private:
 
     const unsigned m_maxWalkers;
     const std::size_t m_maxOpen;
+    const Fences& m_fences;
     std::function<Visitor()> m_make;
     std::atomic<std::size_t> m_open{0};
     // Set once an open met the end of the descriptors: from then on no folder is kept open.
@@ -416,6 +490,9 @@ public:
         return false;
     }
 
+    // A mount point that may wait: another device, so it adds nothing.
+    void visitFence() {}
+
     std::int64_t total() const { return m_total; }
 
 private:
@@ -463,6 +540,7 @@ private:
 struct CountShared {
     Device device;
     bool recursing = false;
+    const LocalLook* look = nullptr; // links are followed through it where mounts may wait
 };
 
 class CountVisitor {
@@ -486,8 +564,7 @@ public:
             }
             return S_ISDIR(st.stx_mode) && m_shared.device.holds(st);
         }
-        struct ::stat target {};
-        if (type == DT_LNK && ::fstatat(folder, name, &target, 0) == 0 && S_ISDIR(target.st_mode)) {
+        if (type == DT_LNK && linksToFolder(folder, name)) {
             // A link to a folder: counted, never entered.
             if (m_shared.recursing) {
                 ++m_counts.folders;
@@ -498,9 +575,29 @@ public:
         return false;
     }
 
+    // A mount point that may wait: a folder, the table says, and another device, never entered.
+    void visitFence() {
+        if (m_shared.recursing) {
+            ++m_counts.folders;
+        }
+    }
+
     const FolderCounts& counts() const { return m_counts; }
 
 private:
+    bool linksToFolder(int folder, const char* name) {
+        if (m_shared.look) {
+            // Through the open folder's own name, so that a link into a mount that may wait is seen
+            // before anything there is asked; such a target counts as a folder only where the table
+            // says it is one (its mount point).
+            m_linkPath.assign("/proc/self/fd/").append(std::to_string(folder)).append(1, '/').append(name);
+            return m_shared.look->isFolder(m_linkPath).value_or(false);
+        }
+        struct ::stat target {};
+        return ::fstatat(folder, name, &target, 0) == 0 && S_ISDIR(target.st_mode);
+    }
+
+    std::string m_linkPath;
     const CountShared& m_shared;
     FolderCounts m_counts;
 };
@@ -521,7 +618,8 @@ std::expected<std::int64_t, Error> regularFilesSize(const std::string& folder,
     SizeShared shared;
     shared.device = top->second;
     shared.attribute = forkAttribute;
-    ParallelWalk<SizeVisitor> walk(limits, [&] { return SizeVisitor(shared); });
+    const Fences fences(shared.device);
+    ParallelWalk<SizeVisitor> walk(limits, fences, [&] { return SizeVisitor(shared); });
     walk.run(top->first);
     if (walk.failure()) {
         return std::unexpected(*walk.failure());
@@ -539,8 +637,9 @@ std::expected<FolderCounts, Error> countFolderContents(const std::string& folder
     if (!top) {
         return std::unexpected(top.error());
     }
-    const CountShared shared{top->second, recursing};
-    ParallelWalk<CountVisitor> walk(limits, [&] { return CountVisitor(shared); });
+    const Fences fences(top->second);
+    const CountShared shared{top->second, recursing, fences.look()};
+    ParallelWalk<CountVisitor> walk(limits, fences, [&] { return CountVisitor(shared); });
     walk.run(top->first);
     if (walk.failure()) {
         return std::unexpected(*walk.failure());

@@ -2,6 +2,7 @@
 // open, and mounts inside left out.
 #include "Platform/FolderWalk.h"
 
+#include "Support/FuseMount.h"
 #include "Support/TestEnvironment.h"
 #include "Utilities/FileSystemTestSupport.h"
 
@@ -203,4 +204,33 @@ TEST(FolderWalk, ALowDescriptorLimitGivesTheWholeTotalOrTheError) {
             EXPECT_EQ(Platform::countFolderContents(root, true, limits), counts);
         }
     }
+}
+
+// A mount that may wait, inside the tree or reached by a link from it, is passed by from the mount table:
+// with its server hung the walk still ends, with the local total and counts.
+TEST(FolderWalk, AHungMountInsideIsPassedByWithoutAWordToIt) {
+    TestEnvironment env;
+    env.makeFile("tree/a", "12345");
+    env.makeFile("tree/sub/b", "123");
+    env.makeFolder("tree/sub/mount");
+    env.makeFile("backing/inside/big", std::string(1000, 'x'));
+    std::string whyNot;
+    const auto mount = TestSupport::FuseMount::start(env.path("backing"), env.path("tree/sub/mount"), &whyNot);
+    if (!mount) {
+        GTEST_SKIP() << whyNot;
+    }
+    ASSERT_EQ(::symlink(env.path("tree/sub/mount/inside").c_str(), env.path("tree/intoMount").c_str()), 0);
+    mount->setHung(true);
+    auto walks = std::async(std::launch::async, [&] {
+        return std::pair{Platform::regularFilesSize(env.path("tree"), kFork),
+                         Platform::countFolderContents(env.path("tree"), true)};
+    });
+    const bool ended = walks.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    mount->setHung(false);
+    ASSERT_TRUE(ended) << "the walk waited on the hung mount";
+    const auto [size, counts] = walks.get();
+    EXPECT_EQ(size, 8);
+    // a, b and the link count as files; sub and the mount point as folders.
+    EXPECT_EQ(counts, (FolderCounts{3, 2}));
+    EXPECT_TRUE(mount->requests().empty());
 }
