@@ -8,11 +8,14 @@
 #include "Platform/Locale.h"
 #include "Platform/Log.h"
 #include "Platform/TerminationSignals.h"
+#include "Platform/Threads.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QThreadPool>
 
 int main(int argc, char** argv) {
+    Platform::holdTerminationSignals();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Vantrel");
     QApplication::setWindowIcon(QIcon(":/VantrelIcon.png"));
@@ -33,9 +36,14 @@ int main(int argc, char** argv) {
     ApplicationWindow window;
     window.show();
 
-    QApplication::exec();
+    Platform::setLastSteps([&delegate] {
+        delegate.applicationWillTerminate();
+        Log::shutdown();
+    });
+    const int code = QApplication::exec();
 
-    delegate.applicationWillTerminate();
-    Log::shutdown();
-    return 0;
+    // File work still running stops between items (a copy removes its temporary item); what still waits
+    // on the kernel after a short while is left behind rather than joined, as are the windows' threads.
+    Threads::fileWorkPool().waitForDone(int(Platform::timeLeftToQuit().count()));
+    Platform::leaveProcess(code);
 }

@@ -3,6 +3,7 @@
 
 #include "Platform/Cpus.h"
 #include "Platform/Log.h"
+#include "Platform/TerminationSignals.h"
 #include "Platform/Threads.h"
 
 #include <QCoreApplication>
@@ -12,10 +13,6 @@
 #include <algorithm>
 #include <chrono>
 
-namespace {
-std::atomic<bool> g_quitting{false};
-}
-
 QThreadPool& RowJob::pool() {
     static QThreadPool* pool = [] {
         auto* made = new QThreadPool;
@@ -24,15 +21,12 @@ QThreadPool& RowJob::pool() {
         // they come, and for the log's writer.
         made->setMaxThreadCount(std::max(2, int(Platform::usableCpus()) / 2));
         if (auto* app = QCoreApplication::instance()) {
+            Platform::quitting(); // watched from before this pool's own wait at quit
             // A quit while a huge list fills ends at once: the workers stop after the row in hand, and
             // nothing they hold outlives the application.
             QObject::connect(
                 app, &QCoreApplication::aboutToQuit, app,
-                [made] {
-                    g_quitting = true;
-                    made->waitForDone(2000);
-                },
-                Qt::DirectConnection);
+                [made] { made->waitForDone(int(Platform::timeLeftToQuit().count())); }, Qt::DirectConnection);
         }
         return made;
     }();
@@ -46,7 +40,7 @@ RowJob::RowJob(std::vector<Path> paths, Kind kind, std::size_t batchSize)
 RowJob::~RowJob() = default;
 
 bool RowJob::cancelled() const {
-    return m_cancelled.load() || g_quitting.load();
+    return m_cancelled.load() || Platform::quitting();
 }
 
 void RowJob::start(Deliver deliver) {

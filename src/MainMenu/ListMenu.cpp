@@ -296,8 +296,13 @@ void ListMenu::folderPeekItemSelected(QAction* sender) {
     if (!store) {
         return;
     }
+    // Listing a folder on a slow mount can take long: the person sees it is under way until the window
+    // opens. The window is shown from a post the command makes to the main thread, so the post that ends
+    // the busy state, made after it, runs after it.
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
     Threads::runInBackground([target = sender->data().value<FolderPeekTarget>(), store] {
         store->dispatch(MenuCommand::list(listFor(target)));
+        Threads::runOnMain([] { QGuiApplication::restoreOverrideCursor(); });
     });
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -36,6 +37,9 @@ struct CatalogueLimits {
     unsigned walkerThreads = 0;
     // How many candidates the walkers may hold ready before they wait.
     std::size_t queueCapacity = 16384;
+    // How long stop() waits for the walkers; one still inside a system call by then (a mount that does
+    // not answer) is let go and ends by itself when the call returns.
+    std::chrono::milliseconds stopWait{100};
 };
 
 struct CatalogueWalkOptions {
@@ -47,7 +51,12 @@ struct CatalogueWalkOptions {
     bool flagsForVisibility = false;
     bool flagsForPackages = false;
     // Candidates whose name fails this are dropped in the walkers; may be empty. Called on walker threads.
+    // It may outlive the walk: a walker that was let go still holds it.
     std::function<bool(std::string_view name)> prefilter;
+    // Where the walk learns which entries are mount points it must not ask anything (a mount that may
+    // wait on a server or a FUSE daemon): such an entry is a candidate, never opened, stat'ed or read.
+    // The home folder's own mount counts as local.
+    std::string mountInfoFile = "/proc/self/mountinfo";
 };
 
 enum class CatalogueStatus { done, more, failed };
@@ -59,13 +68,17 @@ public:
     CatalogueWalker(const CatalogueWalker&) = delete;
     CatalogueWalker& operator=(const CatalogueWalker&) = delete;
 
-    // Opens the root (the root itself may be reached through a link) and starts the walkers; stops an
-    // earlier walk first. Gives 0 or the errno of opening the root.
-    int start(const std::string& root, CatalogueWalkOptions options);
+    // Starts the walkers, the first of which opens the root (the root itself may be reached through a
+    // link), so that a root that does not answer holds no caller; stops an earlier walk first.
+    void start(const std::string& root, CatalogueWalkOptions options);
     // Replaces `out` with at most maxPerCall candidates: waits until that many are ready, the walk is
-    // over or the budget has run out. `done` once the walk is over and every candidate was given.
-    CatalogueStatus next(std::vector<CatalogueEntry>& out);
-    // Stops the walkers and joins them.
+    // over, the budget has run out or a stop is asked for. `done` once the walk is over and every
+    // candidate was given; `failed` when the root could not be opened (see error()).
+    CatalogueStatus next(std::vector<CatalogueEntry>& out, std::stop_token stop = {});
+    // The errno of opening the root, once next() said `failed`.
+    int error() const;
+    // Stops the walkers and joins them, waiting at most limits().stopWait: a walker still blocked in the
+    // kernel then is let go.
     void stop();
 
     const CatalogueLimits& limits() const { return m_limits; }

@@ -99,9 +99,12 @@ bool mayWaitOnTheNetwork(std::string_view fileSystemType) {
 }
 
 bool itemMayWait(const std::string& path, const std::string& mountInfoFile) {
+    return LocalLook::homeTrusted(readMountInfo(mountInfoFile)).leadsToWaitingMount(path);
+}
+
+LocalLook LocalLook::homeTrusted(const std::vector<MountEntry>& entries) {
     const char* home = std::getenv("HOME");
-    const LocalLook look(readMountInfo(mountInfoFile), home ? home : "");
-    return look.leadsToWaitingMount(path);
+    return LocalLook(entries, home ? home : "");
 }
 
 LocalLook::LocalLook(const std::vector<MountEntry>& entries, const std::string& trusted) {
@@ -222,15 +225,23 @@ std::optional<std::string> LocalLook::realPath(const std::string& path) const {
 }
 
 std::optional<struct ::stat> LocalLook::cachedLinkStatus(const std::string& path) const {
-    if (const auto known = m_linkStatus.find(path); known != m_linkStatus.end()) {
-        return known->second;
+    // A path through a descriptor names another item once the descriptor is reused: never kept.
+    const bool keep = !path.starts_with("/proc/");
+    if (keep) {
+        std::lock_guard lock(m_linkStatusMutex);
+        if (const auto known = m_linkStatus.find(path); known != m_linkStatus.end()) {
+            return known->second;
+        }
     }
     struct ::stat st {};
     std::optional<struct ::stat> status;
     if (::lstat(path.c_str(), &st) == 0) {
         status = st;
     }
-    m_linkStatus.emplace(path, status);
+    if (keep) {
+        std::lock_guard lock(m_linkStatusMutex);
+        m_linkStatus.emplace(path, status);
+    }
     return status;
 }
 

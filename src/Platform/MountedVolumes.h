@@ -4,6 +4,7 @@
 
 #include "Platform/Volumes.h"
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,9 +44,13 @@ bool itemMayWait(const std::string& path, const std::string& mountInfoFile = "/p
 class LocalLook {
 public:
     explicit LocalLook(const std::vector<MountEntry>& entries, const std::string& trusted = {});
+    // The look every window and the search use: the home folder ($HOME) trusted.
+    static LocalLook homeTrusted(const std::vector<MountEntry>& entries);
 
     // Whether the path, as written, is at or below a mount that may wait.
     bool mayWait(std::string_view path) const;
+    // The mount points of the mounts that may wait, the trusted one left out: what a walk passes by.
+    const std::vector<std::string>& waitingMountPoints() const { return m_waiting; }
     // Whether the path, as written or with its links followed, leads into a mount that may wait.
     bool leadsToWaitingMount(const std::string& path) const;
 
@@ -81,6 +86,8 @@ private:
     std::optional<struct ::stat> cachedLinkStatus(const std::string& path) const;
 
     std::vector<std::string> m_waiting; // mount points of the mounts that may wait, sorted
+    // Walkers on several threads may share one look.
+    mutable std::mutex m_linkStatusMutex;
     mutable std::unordered_map<std::string, std::optional<struct ::stat>> m_linkStatus;
 };
 

@@ -491,3 +491,23 @@ TEST_F(ListMenuTest, theRunningSystemGivesAWholeMenu) {
     EXPECT_THAT(all, Contains("Trash Folders"));
     EXPECT_THAT(all, ::testing::Not(Contains("home")));
 }
+
+TEST_F(ListMenuTest, aChosenEntryShowsItIsBeingListedUntilItsWindowOpens) {
+    QMenu listMenu;
+    ListMenu::attach(&listMenu, sources);
+    QMenu* folderPeek = openFolderPeek(listMenu);
+    const auto before = factory->made().size();
+    {
+        // The listing waits its turn behind other file work, as it would on a slow mount.
+        BusyFileWorkPool busy;
+        find(folderPeek, "data")->trigger();
+        processEventsFor(std::chrono::milliseconds(100));
+        ASSERT_TRUE(QGuiApplication::overrideCursor());
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
+        EXPECT_EQ(factory->made().size(), before);
+    }
+    ASSERT_TRUE(waitUntil([&] { return factory->made().size() > before; }));
+    const auto window = factory->made().back().window;
+    EXPECT_TRUE(waitUntil([&] { return !QGuiApplication::overrideCursor(); }));
+    EXPECT_TRUE(window->isWindowLoaded()) << "the busy state ended before the window opened";
+}

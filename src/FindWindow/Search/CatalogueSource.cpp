@@ -1,7 +1,8 @@
 // The Linux catalogue source: the request's options mapped onto the walk.
 #include "FindWindow/Search/CatalogueSource.h"
 
-LinuxCatalogueSource::LinuxCatalogueSource(Platform::CatalogueLimits limits) : m_walker(limits) {}
+LinuxCatalogueSource::LinuxCatalogueSource(Platform::CatalogueLimits limits, std::string mountInfoFile)
+    : m_walker(limits), m_mountInfoFile(std::move(mountInfoFile)) {}
 
 CatalogueReply LinuxCatalogueSource::search(const std::string& root, const SearchRequest& request,
                                             const NameFilter& prefilter,
@@ -13,10 +14,9 @@ CatalogueReply LinuxCatalogueSource::search(const std::string& root, const Searc
         options.flagsForVisibility = request.wantsFinderInfo() && request.finderInfoForVisibility;
         options.flagsForPackages = request.wantsFinderInfo() && request.finderInfoForPackages;
         options.prefilter = prefilter;
-        if (const int error = m_walker.start(root, std::move(options))) {
-            entries.clear();
-            return {CatalogueStatus::failed, error};
-        }
+        options.mountInfoFile = m_mountInfoFile;
+        m_walker.start(root, std::move(options));
     }
-    return {m_walker.next(entries), 0};
+    const CatalogueStatus status = m_walker.next(entries, m_stop);
+    return {status, status == CatalogueStatus::failed ? m_walker.error() : 0};
 }

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,17 +29,26 @@ public:
     // SearchOptions::start in `request.options`; later calls continue the same search.
     virtual CatalogueReply search(const std::string& root, const SearchRequest& request,
                                   const NameFilter& prefilter, std::vector<CatalogueEntry>& entries) = 0;
+    // Asked for once, before the first call: a call that waits for candidates returns early once a stop
+    // is requested.
+    virtual void setStopToken(std::stop_token stop) { (void)stop; }
 };
 
-// Walks the root's subtree on the root's device. Its walkers stop and are joined when it is destroyed.
+// Walks the root's subtree on the root's device; the mount points of mounts that may wait are learnt
+// from the mount table and never asked anything. Its walkers stop when it is destroyed: joined, or let go
+// when one is blocked in the kernel.
 class LinuxCatalogueSource : public CatalogueSource {
 public:
-    explicit LinuxCatalogueSource(Platform::CatalogueLimits limits = {});
+    explicit LinuxCatalogueSource(Platform::CatalogueLimits limits = {},
+                                  std::string mountInfoFile = "/proc/self/mountinfo");
     CatalogueReply search(const std::string& root, const SearchRequest& request, const NameFilter& prefilter,
                           std::vector<CatalogueEntry>& entries) override;
+    void setStopToken(std::stop_token stop) override { m_stop = std::move(stop); }
 
 private:
     Platform::CatalogueWalker m_walker;
+    std::string m_mountInfoFile;
+    std::stop_token m_stop;
 };
 
 using CatalogueSourceFactory = std::function<std::unique_ptr<CatalogueSource>()>;

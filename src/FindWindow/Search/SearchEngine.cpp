@@ -32,12 +32,13 @@ std::string errorText(int error) {
 // The tests that look at the name alone: pure, so the walkers may run them ahead.
 class EntryTests {
 public:
+    // Its own copy of the criteria: a walker that was let go may still ask it after the search ended.
     explicit EntryTests(const SearchDescriptor& criteria) : m_criteria(criteria) {
-        if (criteria.name) {
-            m_name.emplace(criteria.name->options, !criteria.name->caseSensitive);
+        if (m_criteria.name) {
+            m_name.emplace(m_criteria.name->options, !m_criteria.name->caseSensitive);
         }
-        if (criteria.extension) {
-            m_extension = nfc(criteria.extension->value);
+        if (m_criteria.extension) {
+            m_extension = nfc(m_criteria.extension->value);
         }
     }
 
@@ -64,7 +65,7 @@ public:
     }
 
 private:
-    const SearchDescriptor& m_criteria;
+    const SearchDescriptor m_criteria;
     std::optional<NameMatcher> m_name;
     std::string m_extension; // NFC
 };
@@ -117,10 +118,12 @@ void SearchOperation::waitUntilFinished() const {
 
 void SearchOperation::search() {
     SearchRequest request = buildSearchRequest(m_criteria);
-    const EntryTests tests(m_criteria);
-    const NameFilter prefilter = [&tests](std::string_view name) { return tests.namePasses(name); };
+    const auto shared = std::make_shared<const EntryTests>(m_criteria);
+    const EntryTests& tests = *shared;
+    const NameFilter prefilter = [shared](std::string_view name) { return shared->namePasses(name); };
     std::unique_ptr<CatalogueSource> source =
         m_source ? m_source() : std::make_unique<LinuxCatalogueSource>();
+    source->setStopToken(m_stop.get_token());
     std::vector<CatalogueEntry> entries;
     entries.reserve(request.maxMatches);
     for (;;) {
@@ -148,7 +151,7 @@ void SearchOperation::search() {
         }
         request.options &= ~SearchOptions::start;
     }
-    // The walkers stop and are joined before the completion runs.
+    // The walkers stop before the completion runs: joined, or let go when blocked in the kernel.
     source.reset();
     request.releaseBuffers();
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,12 @@ public:
     // Runs once, on the thread that ran the operation, after the search has ended (or at once when the
     // operation was cancelled before it started). Set it before the operation is queued.
     void setCompletionHandler(std::function<void()> handler);
-    // The search notices it between catalogue calls, after the current call's batch.
-    void cancel() { m_cancelled = true; }
+    // The search notices it between catalogue calls, after the current call's batch; a call that waits
+    // for candidates returns at once with what it has.
+    void cancel() {
+        m_cancelled = true;
+        m_stop.request_stop();
+    }
     bool isCancelled() const { return m_cancelled; }
 
     // Adds the operation to the queue, which runs it.
@@ -52,6 +57,7 @@ private:
     const CatalogueSourceFactory m_source;
     std::function<void()> m_completion;
     std::atomic<bool> m_cancelled = false;
+    std::stop_source m_stop;
     std::atomic<bool> m_started = false;
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_finishedChanged;

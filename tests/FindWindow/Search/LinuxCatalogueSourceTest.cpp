@@ -414,3 +414,45 @@ TEST(LinuxCatalogueSource, ARootThroughALinkIsWalkedAndAnInvisibleRootIsPrunedLi
     visible.invisible = false;
     EXPECT_TRUE(runSearch(dot.root, visible).paths().empty());
 }
+
+TEST(LinuxCatalogueSource, AMountThatMayWaitIsACandidateKnownFromTheMountTableAlone) {
+    TestEnvironment environment;
+    const Tree r(std::filesystem::canonical(environment.home()).string() + "/r");
+    r.file("local.txt");
+    // Stand-ins for mounts of servers: real local folders, so anything the walk read of them would show.
+    r.file("remote/inside.txt");
+    r.file("deep/nfs/inside.txt");
+    r.file("deep/.hidden-share/inside.txt");
+    r.file("notes.txt/inside.txt"); // a mount point whose listing says folder, named like a file
+    const std::string table = environment.path("mountinfo");
+    const auto mount = [](const std::string& point, const char* type) {
+        return "40 1 0:41 / " + point + " rw - " + type + " server:/export rw\n";
+    };
+    writeFile(table, mount(r.at("remote"), "fuse.sshfs") + mount(r.at("deep/nfs"), "nfs4") +
+                         mount(r.at("deep/.hidden-share"), "cifs") + mount(r.at("notes.txt"), "fuseblk"));
+    if (environment.supportsUserXattrs()) {
+        // The flag lies on the covered folder: a walk that read it would hide the mount point.
+        r.flag("remote", FinderInfo::Flag::invisible);
+    }
+    const auto source = [&table] {
+        return std::make_unique<LinuxCatalogueSource>(Platform::CatalogueLimits{}, table);
+    };
+
+    const auto all =
+        r.paths({"", "local.txt", "remote/", "deep/", "deep/nfs/", "deep/.hidden-share/", "notes.txt/"});
+    EXPECT_EQ(runSearch(r.root, withContents(), source).paths(), all);
+
+    SearchDescriptor visible = withContents();
+    visible.invisible = false;
+    OutputCapture output;
+    EXPECT_EQ(runSearch(r.root, visible, source).paths(),
+              r.paths({"", "local.txt", "remote/", "deep/", "deep/nfs/", "notes.txt/"}));
+
+    // The home folder's own mount is walked whatever its type; mounts below it are still not.
+    writeFile(table, mount(std::filesystem::canonical(environment.home()).string(), "fuse.sshfs") +
+                         mount(r.at("remote"), "fuse.sshfs"));
+    EXPECT_EQ(runSearch(r.root, withContents(), source).paths(),
+              r.paths({"", "local.txt", "remote/", "deep/", "deep/nfs/", "deep/nfs/inside.txt",
+                       "deep/.hidden-share/", "deep/.hidden-share/inside.txt", "notes.txt/",
+                       "notes.txt/inside.txt"}));
+}
