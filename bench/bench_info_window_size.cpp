@@ -50,7 +50,7 @@ struct Round {
 // Opens a window on the folder as the file-info command does, redraws it while the size is worked out,
 // opens a second window on the same folder, and waits until the first shows the size.
 Round openAndWait(const Path& folder) {
-    folderSizeCache().set(folder, std::nullopt);
+    FolderSizes::forget(folder);
     const std::uint64_t walksBefore = FolderSizes::walksMade();
     QElapsedTimer timer;
     timer.start();

@@ -1,11 +1,17 @@
 // The list window at the scale of a whole volume: rows shown from one add event (100,000 and 1,000,000),
 // sorting by each column, resident memory, the longest stall of the main thread's event loop while rows
-// fill, quitting on SIGTERM while they fill, and expanding a folder of 10,000 entries against `ls -f` of
-// the same folder, all on a generated tree under mktemp -d.
+// fill, while 1,000,000 rows are sorted and while they are all removed, a list filled from a search of
+// 1,000,000 entries through the find window (resident with its rows and after it closes), quitting on
+// SIGTERM while rows fill, and expanding a folder of 10,000 entries against `ls -f` of the same folder,
+// all on a generated tree under mktemp -d.
 //
 // Each measurement runs in a fresh child process (its own memory figures, its own application), started
 // by the parent with the child's name of the scenario.
 #include "App/AppDelegate.h"
+#include "App/WindowFactory.h"
+#include "FindWindow/FindEvents.h"
+#include "FindWindow/FindWindow.h"
+#include "FindWindow/FindWindowMakers.h"
 #include "ListWindow/ListWindow.h"
 #include "ListWindow/ListWindowDataSource2.h"
 #include "ListWindow/ListWindowMakers.h"
@@ -17,6 +23,7 @@
 #include "Platform/Log.h"
 #include "Platform/TerminationSignals.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -307,7 +314,7 @@ double fill(ListWindow& window, std::vector<Path> paths, StallWatch& stalls, boo
     return secondsSince(start);
 }
 
-// The sorts run on the main thread: a sort's time is how long the window does not answer.
+// A sort's time is how long it takes until the new order is shown.
 int childFill(const fs::path& scratch, const std::string& list, const std::string& sorts) {
     Application application(scratch);
     auto window = application.openWindow();
@@ -331,7 +338,10 @@ int childFill(const fs::path& scratch, const std::string& list, const std::strin
                 QCoreApplication::processEvents();
                 const auto start = Clock::now();
                 outline->header()->setSortIndicator(rows.columnNamed(column), order);
-                // The outline lays the rows out again and draws them.
+                // Sorted on a worker; the outline lays the rows out again and draws them.
+                while (!rows.isSettled()) {
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                }
                 QCoreApplication::processEvents();
                 const double taken = secondsSince(start);
                 slowest = std::max(slowest, taken);
@@ -340,7 +350,105 @@ int childFill(const fs::path& scratch, const std::string& list, const std::strin
             }
         }
         std::printf("sort: slowest %.3f s\n", slowest);
+        if (sorts == "name") {
+            // A sort as a person makes it, with the window answering meanwhile: the longest the event
+            // loop went without turning until the new order is shown.
+            StallWatch sortStalls;
+            const auto start = Clock::now();
+            sortStalls.start();
+            outline->header()->setSortIndicator(rows.columnNamed("modified_timestamp"), Qt::AscendingOrder);
+            while (!rows.isSettled()) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            }
+            QCoreApplication::processEvents();
+            std::printf("sort stall: %zu rows sorted by date in %.3f s; longest main-thread stall %.1f ms\n",
+                        count, secondsSince(start), sortStalls.longestMs());
+            // Select All, then Remove.
+            outline->selectAll();
+            QCoreApplication::processEvents();
+            StallWatch removeStalls;
+            const auto removing = Clock::now();
+            removeStalls.start();
+            window->removeItem();
+            while (!rows.items().empty() || !rows.isSettled()) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            }
+            QCoreApplication::processEvents();
+            std::printf("remove stall: %zu selected rows removed in %.3f s; longest main-thread stall %.1f ms\n",
+                        count, secondsSince(removing), removeStalls.longestMs());
+        }
     }
+    return 0;
+}
+
+// A search of the tree through the find window, its results handed to a new list window, as a person
+// runs it; then the list window is closed.
+int childSearch(const fs::path& scratch, const std::string& root, std::size_t wanted) {
+    Application application(scratch);
+    installFindWindowMakers();
+    auto find = std::dynamic_pointer_cast<FindWindow>(WindowMakers::application().makeFindWindow());
+    find->showWindow();
+    while (!find->isWindowLoaded()) {
+        QCoreApplication::processEvents();
+    }
+    // The tree is searched as the home folder, for the names holding "file": its files, not its folders.
+    ::setenv("HOME", root.c_str(), 1);
+    find->core->dispatchEvent<SearchLocationUpdated>(SearchLocation{SearchLocation::Home{}});
+    find->core->dispatchEvent<NameCriterionUpdated>(
+        true, NameSearchOption(NameSearchOption::Contains{{"file"}}), false, false);
+    find->core->dispatchEvent<ResultActionUpdated>(ResultAction::newList);
+    QCoreApplication::processEvents();
+    // The search, its hand-off to a new list window, and the window's first rows; then the rest of
+    // the rows filling in.
+    StallWatch stalls;
+    StallWatch fillStalls;
+    const auto start = Clock::now();
+    stalls.start();
+    find->window()->findChild<QAbstractButton*>("searchButton")->click();
+    std::shared_ptr<ListWindow> list;
+    double handOff = 0;
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!list) {
+            for (const auto& controller : application.delegate->reactor->state().activeWindows) {
+                if (auto found = std::dynamic_pointer_cast<ListWindow>(controller)) {
+                    list = found;
+                }
+            }
+            continue;
+        }
+        if (handOff == 0 && !list->core->state().dataSource->items().empty()) {
+            handOff = stalls.longestMs();
+            fillStalls.start();
+        }
+        auto& rows = *list->core->state().dataSource;
+        if (rows.items().size() >= wanted && rows.isSettled()) {
+            break;
+        }
+    }
+    QCoreApplication::processEvents();
+    const double seconds = secondsSince(start);
+    const std::size_t count = list->core->state().dataSource->items().size();
+    // Resident once the window is at rest: what filling it freed has been handed back by then.
+    const auto rest = Clock::now();
+    while (secondsSince(rest) < 1.0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    std::printf("search list: %zu rows found and shown in %.3f s; longest main-thread stall %.1f ms until the "
+                "list window showed its first rows, %.1f ms while the rest filled in\n",
+                count, seconds, handOff, fillStalls.longestMs());
+    std::printf("search list: resident %.0f MiB with %zu rows\n", residentMiB().first, count);
+    std::fflush(stdout);
+    list->close();
+    list.reset();
+    find->close();
+    find.reset();
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::printf("search list: resident %.0f MiB after closing\n", residentMiB().first);
     return 0;
 }
 
@@ -422,6 +530,9 @@ int main(int argc, char** argv) {
         if (scenario == "--child-quit") {
             return childQuit(scratch, argv[3]);
         }
+        if (scenario == "--child-search") {
+            return childSearch(scratch, argv[3], argc > 4 ? std::size_t(std::atoll(argv[4])) : 1000000);
+        }
         if (scenario == "--child-expand") {
             return childExpand(scratch, argv[3], 5);
         }
@@ -481,6 +592,20 @@ int main(int argc, char** argv) {
     };
     fillAgainstPeer("s1", scratch / "100k.txt", "every");
     fillAgainstPeer("s2", scratch / "1m.txt", "name");
+
+    // A million results of a search of the tree, through the find window into a list window.
+    {
+        const auto [pid, out] =
+            spawnReading({self, "--child-search", (scratch / "s5").string(), (scratch / "tree").string()});
+        const std::string answer = readAll(out);
+        int status = -1;
+        ::waitpid(pid, &status, 0);
+        std::fputs(answer.c_str(), stdout);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            std::printf("search list failed (status %d)\n", status);
+            ++failures;
+        }
+    }
 
     // Quit while a million rows fill: the child says when it is filling, then gets SIGTERM.
     {

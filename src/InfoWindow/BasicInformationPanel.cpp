@@ -32,6 +32,8 @@ constexpr int kRelatedItem = 3;
 constexpr int kSetItem = 5;
 constexpr int kAdjustItem = 6;
 constexpr int kNoneItem = 7;
+// No file system of this platform takes a new creation date.
+constexpr bool kCreationDateWritable = false;
 // Where a pop-up keeps the title its item 3 has in the layout.
 constexpr int kLayoutTitleRole = Qt::UserRole + 1;
 
@@ -85,6 +87,9 @@ void BasicInfoController::stateDidChange(const InfoWindowState& s) {
     }
     const Path& p = *shown;
     const FileSystem& fs = p.fileSystem();
+    // Nothing while a worker reads an item of a mount that may wait; unreadable parts when it vanished.
+    const auto item = s.shownSnapshot();
+    const QString unknown = Localizable::lookup(item ? "Unknown" : "Loading…");
 
     if (window) {
         window->setWindowTitle(p.displayName());
@@ -99,15 +104,16 @@ void BasicInfoController::stateDidChange(const InfoWindowState& s) {
     }
     setMarkerVisible(nameModifiedMarker, hasPendingEdit(s, EditableField::name));
 
-    const auto finder = fs.finderAttributes(p);
+    const MutableAppleAttributes* finder = item && item->finder ? &*item->finder : nullptr;
     if (kindLabel) {
         const auto kind = finder ? finder->kind() : std::nullopt;
-        kindLabel->setText(kind ? QString::fromStdString(*kind) : Localizable::lookup("Unknown File Type"));
+        kindLabel->setText(kind ? QString::fromStdString(*kind)
+                                : (item ? Localizable::lookup("Unknown File Type") : unknown));
     }
 
     if (locationField) {
         const Path folder = p.parent().value_or(fs.rootPath());
-        const auto volume = fs.volumeName(p);
+        const auto volume = item ? item->volumeName : std::nullopt;
         locationField->setText(QString::fromUtf8(volume.value_or(std::string())) + folder.displayText());
     }
 
@@ -117,7 +123,7 @@ void BasicInfoController::stateDidChange(const InfoWindowState& s) {
     }
     setMarkerVisible(iconModifiedMarker, hasPendingEdit(s, EditableField::icon));
 
-    if (const auto dates = Files::dates(p)) {
+    if (const auto dates = item ? item->dates() : std::nullopt) {
         const auto shownDate = [&](EditableField field, const std::optional<Date>& fileDate) {
             const auto pending = pendingValue<Date>(s, field);
             return pending ? std::optional<Date>(*pending) : fileDate;
@@ -128,21 +134,28 @@ void BasicInfoController::stateDidChange(const InfoWindowState& s) {
 
         if (createdField) {
             if (!created) {
-                createdField->setItemText(kCurrentItem, QStringLiteral("No Created Date"));
-                createdField->setItemData(kCurrentItem, QVariant());
-                createdField->setCurrentIndex(kCurrentItem);
-                createdField->setEnabled(false);
+                showNoDate(createdField, QStringLiteral("No Created Date"));
             } else {
                 createdField->setEnabled(true);
                 updateDateCombobox(createdField, *created, modified, QStringLiteral("Modified"));
+                offerCreationDateChanges();
             }
         }
         if (modifiedField) {
+            modifiedField->setEnabled(true);
             updateDateCombobox(modifiedField, modified, created, QStringLiteral("Creation"));
         }
         if (accessedField) {
+            accessedField->setEnabled(true);
             updateDateCombobox(accessedField, accessed, modified, QStringLiteral("Modified"));
             setItem(accessedField, kNoneItem, kNone);
+        }
+    } else {
+        // Never the dates of the item shown before.
+        for (QComboBox* popup : {createdField.data(), modifiedField.data(), accessedField.data()}) {
+            if (popup) {
+                showNoDate(popup, unknown);
+            }
         }
     }
     setMarkerVisible(createdModifiedMarker, hasPendingEdit(s, EditableField::created));
@@ -171,6 +184,27 @@ void BasicInfoController::stateDidChange(const InfoWindowState& s) {
     }
     if (tagTokenField) {
         tagTokenField->setText(m_tokens.join(QStringLiteral(", ")));
+    }
+}
+
+void BasicInfoController::showNoDate(QComboBox* popup, const QString& text) {
+    popup->setItemText(kCurrentItem, text);
+    popup->setItemData(kCurrentItem, QVariant());
+    popup->setCurrentIndex(kCurrentItem);
+    popup->setEnabled(false);
+}
+
+void BasicInfoController::offerCreationDateChanges() {
+    // Linux keeps a birth time that nothing can set: every choice that would record a new creation date
+    // is offered disabled, since Apply could only fail.
+    auto* model = qobject_cast<QStandardItemModel*>(createdField->model());
+    if (!model) {
+        return;
+    }
+    for (const int index : {kNowItem, kRelatedItem, kSetItem, kAdjustItem}) {
+        if (index < createdField->count()) {
+            model->item(index)->setEnabled(kCreationDateWritable);
+        }
     }
 }
 

@@ -57,6 +57,9 @@ private:
     void updateDateCombobox(QComboBox* popup, const Date& date, const std::optional<Date>& related,
                             const QString& name);
     void showSize(const FileSize& size);
+    // A date pop-up without a date to show or choose from.
+    void showNoDate(QComboBox* popup, const QString& text);
+    void offerCreationDateChanges();
     void computeSize(const Path& item);
 
     std::unique_ptr<FileSizeFormatter> m_sizeFormatter;

@@ -5,17 +5,24 @@
 #include "InfoWindow/InfoWindowCommands.h"
 #include "Platform/Threads.h"
 
+#include <algorithm>
+
 void SaveAndClose::run(const StoreState& state, AnyStore& store) const {
-    // After a failure the window stays open with the edits, to correct them or revert.
-    if (!AcceptChanges::apply(state, store)) {
-        return;
-    }
     QPointer<QAbstractButton> button = closeButton;
-    Threads::runOnMain([button] {
-        if (button) {
-            button->click();
+    const auto close = [button](bool applied) {
+        // After a failure the window stays open with the edits, to correct them or revert.
+        if (!applied) {
+            return;
         }
-    });
+        Threads::runOnMain([button] {
+            if (button) {
+                button->click();
+            }
+        });
+    };
+    if (!AcceptChanges::runOffTheMainThread(state, store, close)) {
+        close(AcceptChanges::apply(state, store));
+    }
 }
 
 void ButtonBarController::connectControls() {
@@ -49,7 +56,15 @@ void ButtonBarController::stateDidChange(const InfoWindowState& s) {
     for (QPushButton* button : {applyButton.data(), saveAndCloseButton.data(), revertButton.data()}) {
         if (button) {
             button->setVisible(pending);
+            // While Apply runs on a worker, nothing may start a second one or drop the edits under it.
+            button->setEnabled(!s.applying);
         }
+    }
+    if (applyButton) {
+        if (m_applyTitle.isEmpty()) {
+            m_applyTitle = applyButton->text();
+        }
+        applyButton->setText(s.applying ? Localizable::lookup("Applying…") : m_applyTitle);
     }
     if (cancelButton) {
         cancelButton->setText(Localizable::lookup(pending ? "Cancel" : "Close"));
@@ -59,31 +74,26 @@ void ButtonBarController::stateDidChange(const InfoWindowState& s) {
     }
     filePicker->setVisible(s.paths.size() >= 2);
     if (filePicker->count() == 0) {
-        m_pickerPaths = s.paths;
-        for (std::size_t i = 0; i < m_pickerPaths.size(); ++i) {
-            filePicker->addItem(m_pickerPaths[i].displayName(), QVariant::fromValue(qulonglong(i)));
+        for (std::size_t i = 0; i < s.paths.size(); ++i) {
+            m_entries.push_back(Entry{i < s.itemIds.size() ? s.itemIds[i] : i, s.paths[i]});
+            filePicker->addItem(s.paths[i].displayName(), QVariant::fromValue(qulonglong(i)));
         }
     } else {
-        followMoves(s.paths);
+        followMoves(s);
     }
-    m_knownPaths = s.paths;
 }
 
-void ButtonBarController::followMoves(const std::vector<Path>& paths) {
-    // A renamed or moved item keeps its place in the paths (a trash takes items out: then none moved).
-    if (paths.size() != m_knownPaths.size()) {
-        return;
-    }
-    for (std::size_t k = 0; k < paths.size(); ++k) {
-        const Path& known = m_knownPaths[k];
-        if (paths[k].isSameItem(known)) {
+void ButtonBarController::followMoves(const InfoWindowState& s) {
+    // However many items one notification moved or trashed, each entry finds its own item by identity.
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        const auto found = std::find(s.itemIds.begin(), s.itemIds.end(), m_entries[i].id);
+        if (found == s.itemIds.end()) {
             continue;
         }
-        for (std::size_t i = 0; i < m_pickerPaths.size(); ++i) {
-            if (m_pickerPaths[i].isSameItem(known)) {
-                m_pickerPaths[i] = paths[k];
-                filePicker->setItemText(int(i), paths[k].displayName());
-            }
+        const auto index = static_cast<std::size_t>(found - s.itemIds.begin());
+        if (index < s.paths.size() && s.paths[index] != m_entries[i].path) {
+            m_entries[i].path = s.paths[index];
+            filePicker->setItemText(int(i), s.paths[index].displayName());
         }
     }
 }
@@ -113,7 +123,7 @@ void ButtonBarController::changeSelectedPath(QComboBox* sender) {
     }
     bool ok = false;
     const qulonglong index = sender->currentData().toULongLong(&ok);
-    if (ok && index < m_pickerPaths.size()) {
-        store->dispatchEvent<SelectedPathUpdated>(m_pickerPaths[index]);
+    if (ok && index < m_entries.size()) {
+        store->dispatchEvent<SelectedPathUpdated>(m_entries[index].path);
     }
 }

@@ -42,11 +42,16 @@ public:
     void changeSelectedPath(QComboBox* sender);
 
 private:
-    // A renamed or moved item's entry takes its new name and stands for its new path.
-    void followMoves(const std::vector<Path>& paths);
+    // Every entry shows the current name of the item it stands for, found by the item's identity.
+    void followMoves(const InfoWindowState& state);
 
-    // The picker's items stand for these paths (item data is the index), filled on the first redraw.
-    std::vector<Path> m_pickerPaths;
-    // The state's paths at the last redraw.
-    std::vector<Path> m_knownPaths;
+    // What each picker entry (item data is the index here) stands for: the item's identity in the state,
+    // and its path when last seen, filled on the first redraw.
+    struct Entry {
+        std::uint64_t id;
+        Path path;
+    };
+    std::vector<Entry> m_entries;
+    // Apply's title in the layout, given back once an Apply on a worker ends.
+    QString m_applyTitle;
 };

@@ -4,6 +4,7 @@
 #include "Formatters/FileSizeFormatter.h"
 #include "InfoWindow/DateText.h"
 #include "InfoWindow/InfoWindowState.h"
+#include "InfoWindow/ShownItem.h"
 #include "Platform/Desktop/Pasteboard.h"
 #include "Platform/Threads.h"
 #include "Utilities/AttributeViews.h"
@@ -12,6 +13,8 @@
 #include "Utilities/FileSystem.h"
 #include "Utilities/HfsResourceFork.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QStringList>
 
 namespace {
@@ -40,21 +43,45 @@ std::optional<QString> sizeText(const FileSize& size) {
     return formatter.string(QVariant::fromValue(size));
 }
 
+// Notes whether anything was put on the clipboard since it was made, by this application or another: a
+// text that arrives after the person copied something else must not replace it. Main thread only.
+class ClipboardWatch {
+public:
+    ClipboardWatch()
+        : m_replaced(std::make_shared<bool>(false)),
+          m_connection(QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged,
+                                        [replaced = m_replaced] { *replaced = true; })) {}
+    ~ClipboardWatch() { QObject::disconnect(m_connection); }
+    ClipboardWatch(const ClipboardWatch&) = delete;
+    ClipboardWatch& operator=(const ClipboardWatch&) = delete;
+
+    // Puts the text on the clipboard unless something else was put there since.
+    void copy(const QString& text) const {
+        if (!*m_replaced) {
+            Pasteboard::setString(text);
+        }
+    }
+
+private:
+    std::shared_ptr<bool> m_replaced;
+    QMetaObject::Connection m_connection;
+};
+
 // A folder's size is summed over its tree: it comes from the shared cache, or from the one walk of it under
 // way (the panel's, usually), and is copied when that walk ends, never by a walk of its own on this thread.
 // Main thread only.
-void copyFolderSize(const Path& folder) {
+void copyFolderSize(const Path& folder, std::shared_ptr<const ClipboardWatch> watch) {
     if (const auto known = FolderSizes::known(folder, false)) {
         if (const auto text = sizeText(known->size)) {
-            Pasteboard::setString(*text);
+            watch->copy(*text);
         }
         return;
     }
     // The request holds the answer and the answer the request, until the answer lets go of both.
     auto held = std::make_shared<FolderSizes::Request>();
-    *held = FolderSizes::measure(folder, false, [held](const ItemMeasure& measured) {
+    *held = FolderSizes::measure(folder, false, [held, watch](const ItemMeasure& measured) {
         if (const auto text = sizeText(measured.size)) {
-            Pasteboard::setString(*text);
+            watch->copy(*text);
         }
         held->reset();
     });
@@ -139,20 +166,42 @@ void CopyAttribute::run(const StoreState& state, AnyStore&) const {
     if (!shown) {
         return;
     }
-    if (attribute == CopyableAttribute::sizeInfo) {
+    const CopyableAttribute copied = attribute;
+    // An item on a mount that may wait is read on a worker; its text is copied when it comes, unless the
+    // person copied something else meanwhile.
+    if (Threads::isMainThread() && info->shownItemMayWait()) {
+        const auto watch = std::make_shared<const ClipboardWatch>();
+        runWhereItMayWait([copied, item = *shown, watch] {
+            const auto basic =
+                copied == CopyableAttribute::sizeInfo ? item.fileSystem().basicAttributes(item) : nullptr;
+            if (basic && basic->isDirectory()) {
+                Threads::runOnMain([item, watch] { copyFolderSize(item, watch); });
+                return;
+            }
+            const auto text = attributeText(copied, item);
+            Threads::runOnMain([text, watch] {
+                if (text) {
+                    watch->copy(*text);
+                }
+            });
+        });
+        return;
+    }
+    if (copied == CopyableAttribute::sizeInfo) {
         const auto basic = shown->fileSystem().basicAttributes(*shown);
         if (basic && basic->isDirectory()) {
-            Threads::onMain([folder = *shown] { copyFolderSize(folder); });
+            Threads::onMain(
+                [folder = *shown] { copyFolderSize(folder, std::make_shared<const ClipboardWatch>()); });
             return;
         }
     }
-    const auto copied = attributeText(attribute, *shown);
-    if (!copied) {
+    const auto text = attributeText(copied, *shown);
+    if (!text) {
         return;
     }
     if (Threads::isMainThread()) {
-        Pasteboard::setString(*copied);
+        Pasteboard::setString(*text);
     } else {
-        Threads::runOnMainBlocking([&] { Pasteboard::setString(*copied); });
+        Threads::runOnMainBlocking([&] { Pasteboard::setString(*text); });
     }
 }

@@ -56,37 +56,72 @@ void FinderAttributesController::stateDidChange(const InfoWindowState& s) {
         return;
     }
     const Path& p = *shown;
-    const auto finder = p.fileSystem().finderAttributes(p);
-    const auto comment = Files::comment(p);
     if (backupDatePopup && backupDatePopup->count() > 0) {
         backupDatePopup->setItemText(0, Localizable::lookup("No Backup Date"));
     }
-    // An item that can no longer be read keeps what the panel showed.
-    if (!finder) {
+    const auto item = s.shownSnapshot();
+    // Being read, or no longer readable: nothing of the item shown before stays.
+    if (!item || !item->finder) {
+        showUnknown();
         return;
     }
+    const MutableAppleAttributes& finder = *item->finder;
 
-    const bool regular = Files::type(p) == FileType::regular;
+    const bool regular = item->type() == FileType::regular;
     for (QWidget* widget : forkAndVersionWidgets()) {
         setShown(widget, regular);
     }
     // Only a regular file has codes: anything else shows none, never those of the item shown before.
-    showCodes(regular ? finder->creatorCode() : std::nullopt, regular ? finder->typeCode() : std::nullopt);
+    showCodes(regular ? finder.creatorCode() : std::nullopt, regular ? finder.typeCode() : std::nullopt);
+    if (cloneCodesButton) {
+        // Codes are written only on a regular file: a folder keeps its window rectangle there.
+        cloneCodesButton->setEnabled(regular);
+    }
     if (regular) {
-        showRegularFile(p, finder, comment);
+        showRegularFile(p, *item);
     }
 
+    for (QCheckBox* box : flagBoxes()) {
+        if (box) {
+            box->setEnabled(true);
+        }
+    }
     if (aliasCheckbox) {
-        aliasCheckbox->setChecked(finder->isAlias());
+        aliasCheckbox->setChecked(finder.isAlias());
     }
     if (packageCheckbox) {
-        packageCheckbox->setChecked(finder->isPackage());
+        packageCheckbox->setChecked(finder.isPackage());
     }
-    showFlag(nameLockedCheckbox, nameLockedMarker, s, EditableField::nameLocked, finder->isNameLocked());
-    showFlag(lockedCheckbox, lockedMarker, s, EditableField::fileLocked, finder->isLocked());
+    showFlag(nameLockedCheckbox, nameLockedMarker, s, EditableField::nameLocked, finder.isNameLocked());
+    showFlag(lockedCheckbox, lockedMarker, s, EditableField::fileLocked, finder.isLocked());
     if (commentsField) {
-        commentsField->setText(QString::fromUtf8(comment.value_or(std::string())));
+        commentsField->setText(QString::fromUtf8(item->comment.value_or(std::string())));
     }
+}
+
+void FinderAttributesController::showUnknown() {
+    for (QWidget* widget : forkAndVersionWidgets()) {
+        setShown(widget, false);
+    }
+    showCodes(std::nullopt, std::nullopt);
+    if (cloneCodesButton) {
+        cloneCodesButton->setEnabled(false);
+    }
+    for (QCheckBox* box : flagBoxes()) {
+        if (box) {
+            box->setChecked(false);
+            box->setEnabled(false);
+        }
+    }
+    setMarkerVisible(nameLockedMarker, false);
+    setMarkerVisible(lockedMarker, false);
+    if (commentsField) {
+        commentsField->clear();
+    }
+}
+
+std::array<QCheckBox*, 4> FinderAttributesController::flagBoxes() const {
+    return {aliasCheckbox, packageCheckbox, nameLockedCheckbox, lockedCheckbox};
 }
 
 std::array<QWidget*, 6> FinderAttributesController::forkAndVersionWidgets() const {
@@ -110,17 +145,14 @@ void FinderAttributesController::showCodes(const std::optional<std::string>& cre
     setMarkerVisible(typeCodeChangedMarker, false);
 }
 
-void FinderAttributesController::showRegularFile(const Path& p,
-                                                 const std::shared_ptr<const AppleAttributeView>& view,
-                                                 const std::optional<std::string>& comment) {
-    const AppleAttributeView& finder = *view;
+void FinderAttributesController::showRegularFile(const Path& p, const ItemSnapshot& item) {
+    const MutableAppleAttributes& finder = *item.finder;
     if (dataForkSizeField) {
         dataForkSizeField->setText(m_sizeFormatter->string(finder.dataSize()));
     }
 
     const QString noVersion = Localizable::lookup("<no version information available>");
-    const auto fork = resourceFork(view);
-    if (!fork) {
+    if (!item.hasResourceFork) {
         if (versionField) {
             versionField->setText(noVersion);
         }
@@ -130,27 +162,25 @@ void FinderAttributesController::showRegularFile(const Path& p,
         return;
     }
     if (versionField) {
-        const auto version = fork->version();
-        versionField->setText(version ? QString::fromUtf8(*version) : noVersion);
+        versionField->setText(item.version ? QString::fromUtf8(*item.version) : noVersion);
     }
     if (resourceForkSizeField) {
         // The layout's field would otherwise keep "No resource fork" from an item shown earlier.
         const auto size = finder.resourceSize();
         resourceForkSizeField->setText(m_sizeFormatter->string(size.value_or(FileSize{0, 0})));
     }
-    migrateAttachedComment(p, *fork, comment);
+    migrateAttachedComment(p, item);
 }
 
-void FinderAttributesController::migrateAttachedComment(const Path& p, HfsResourceFork& fork,
-                                                        const std::optional<std::string>& comment) {
-    const auto attached = fork.resources("CEKI");
-    if (attached.empty() || !isValidUtf8(attached.front()) || comment || !migratedItems().insert(p).second) {
+void FinderAttributesController::migrateAttachedComment(const Path& p, const ItemSnapshot& item) {
+    const auto& attached = item.attachedComment;
+    if (!attached || !isValidUtf8(*attached) || item.comment || !migratedItems().insert(p).second) {
         return;
     }
     logInfo("copying attached comments to finder metadata since attached comments are no longer supported. "
             "path={}",
             p);
-    Threads::runInBackground([p, text = attached.front()] { Files::setComment(p, text); });
+    Threads::runInBackground([p, text = *attached] { Files::setComment(p, text); });
 }
 
 void FinderAttributesController::onFlagToggled(QAbstractButton* sender) {

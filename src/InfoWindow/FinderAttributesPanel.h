@@ -12,11 +12,12 @@
 #include <QLabel>
 #include <QObject>
 #include <QPointer>
+#include <QToolButton>
 
 #include <array>
 #include <memory>
 
-class HfsResourceFork;
+struct ItemSnapshot;
 
 class FileSizeFormatter;
 
@@ -51,6 +52,8 @@ public:
     QPointer<QLabel> resourceForkSizeField;
     QPointer<QLabel> backupLabel;
     QPointer<QComboBox> backupDatePopup;
+    // The menu button that copies codes from another file; offered only where codes can be written.
+    QPointer<QToolButton> cloneCodesButton;
     std::weak_ptr<Store<InfoWindowState>> reactor;
 
     // Once the outlets are set: the toggles of the two lock check boxes.
@@ -65,11 +68,12 @@ public:
 private:
     // The captions and fields shown for a regular file only.
     std::array<QWidget*, 6> forkAndVersionWidgets() const;
+    std::array<QCheckBox*, 4> flagBoxes() const;
     void showCodes(const std::optional<std::string>& creator, const std::optional<std::string>& type);
-    void showRegularFile(const Path& item, const std::shared_ptr<const AppleAttributeView>& finder,
-                         const std::optional<std::string>& comment);
-    void migrateAttachedComment(const Path& item, HfsResourceFork& fork,
-                                const std::optional<std::string>& comment);
+    void showRegularFile(const Path& p, const ItemSnapshot& item);
+    void migrateAttachedComment(const Path& p, const ItemSnapshot& item);
+    // An item being read or no longer readable: no sizes, forks or comment, codes "----", flags off.
+    void showUnknown();
 
     std::unique_ptr<FileSizeFormatter> m_sizeFormatter;
 };

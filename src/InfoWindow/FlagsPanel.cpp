@@ -18,16 +18,31 @@ void FlagAttributesController::stateDidChange(const InfoWindowState& s) {
     if (!shown) {
         return;
     }
-    const auto basic = shown->fileSystem().basicAttributes(*shown);
+    const auto item = s.shownSnapshot();
     if (customIconCheckbox) {
         customIconCheckbox->setChecked(false);
     }
-    if (!basic) {
+    // Being read, or no longer readable: the boxes show nothing of the item shown before.
+    const bool known = item && item->basic;
+    for (QCheckBox* box : {extensionHiddenCheckbox.data(), invisibleCheckbox.data()}) {
+        if (box) {
+            box->setEnabled(known);
+        }
+    }
+    if (!known) {
+        for (QCheckBox* box : {extensionHiddenCheckbox.data(), invisibleCheckbox.data()}) {
+            if (box) {
+                box->setChecked(false);
+            }
+        }
+        setMarkerVisible(extensionHiddenMarker, false);
+        setMarkerVisible(invisibleMarker, false);
         return;
     }
+    const MutableBasicAttributes& basic = *item->basic;
     showFlag(extensionHiddenCheckbox, extensionHiddenMarker, s, EditableField::hiddenExtension,
-             basic->isExtensionHidden());
-    showFlag(invisibleCheckbox, invisibleMarker, s, EditableField::invisible, basic->isInvisible());
+             basic.isExtensionHidden());
+    showFlag(invisibleCheckbox, invisibleMarker, s, EditableField::invisible, basic.isInvisible());
 }
 
 void FlagAttributesController::onFlagToggled(QAbstractButton* sender) {

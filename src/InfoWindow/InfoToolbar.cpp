@@ -6,6 +6,7 @@
 #include "InfoWindow/CopyAttribute.h"
 #include "InfoWindow/InfoWindow.h"
 #include "InfoWindow/InfoWindowCommands.h"
+#include "InfoWindow/ShownItem.h"
 #include "Utilities/AttributeViews.h"
 #include "Utilities/FileSystem.h"
 #include "Utilities/HfsResourceFork.h"
@@ -75,9 +76,17 @@ void InfoWindowToolbarController::stateDidChange(const InfoWindowState& s) {
     if (!shown) {
         return;
     }
-    const FileSystem& fs = shown->fileSystem();
     const auto tagOf = [](CopyableAttribute a) { return static_cast<int>(a); };
-    if (fs.isDirectory(*shown)) {
+    const auto item = s.shownSnapshot();
+    if (!item) {
+        // Being read on a worker: nothing is offered that depends on what the item holds.
+        for (const auto a : {CopyableAttribute::shortVersion, CopyableAttribute::longVersion,
+                             CopyableAttribute::backupDate}) {
+            setItemEnabled(tagOf(a), false);
+        }
+        return;
+    }
+    if (item->isFolder) {
         for (const auto a :
              {CopyableAttribute::shortVersion, CopyableAttribute::longVersion, CopyableAttribute::forkSizes,
               CopyableAttribute::backupDate, CopyableAttribute::fileType, CopyableAttribute::creator}) {
@@ -86,15 +95,13 @@ void InfoWindowToolbarController::stateDidChange(const InfoWindowState& s) {
         return;
     }
     setItemEnabled(tagOf(CopyableAttribute::forkSizes), true);
-    const auto finder = fs.finderAttributes(*shown);
-    if (!finder) {
+    if (!item->finder) {
         return;
     }
-    const auto fork = resourceFork(finder);
-    const bool hasVersion = fork && !fork->resources("vers").empty();
+    const bool hasVersion = item->hasResourceFork && item->hasVersionResource;
     setItemEnabled(tagOf(CopyableAttribute::shortVersion), hasVersion);
     setItemEnabled(tagOf(CopyableAttribute::longVersion), hasVersion);
-    setItemEnabled(tagOf(CopyableAttribute::backupDate), finder->lastBackupDate().has_value());
+    setItemEnabled(tagOf(CopyableAttribute::backupDate), item->finder->lastBackupDate().has_value());
     setItemEnabled(tagOf(CopyableAttribute::fileType), true);
     setItemEnabled(tagOf(CopyableAttribute::creator), true);
 }

@@ -8,11 +8,45 @@
 #include "InfoWindow/FlagsPanel.h"
 #include "InfoWindow/InfoToolbar.h"
 #include "InfoWindow/PermissionsPanel.h"
+#include "InfoWindow/ShownItem.h"
 #include "Platform/Log.h"
+#include "Platform/Threads.h"
 
 #include "ui_FileInfoWindow.h"
 
+#include <QComboBox>
+#include <QLabel>
 #include <QMainWindow>
+
+// Reads the shown item on a worker when it lies on a mount that may wait, once per read generation, and
+// hands the reading to the store; the panels show it as being read until then.
+class ShownItemReader : public QObject, public StoreSubscriber<InfoWindowState> {
+public:
+    std::weak_ptr<Store<InfoWindowState>> reactor;
+
+    void stateDidChange(const InfoWindowState& s) override {
+        if (!s.needsRead()) {
+            return;
+        }
+        const Path item = *s.shownItem();
+        const std::uint64_t generation = s.readGeneration;
+        if (m_asked && m_asked->isSameItem(item) && m_askedGeneration == generation) {
+            return;
+        }
+        m_asked = item;
+        m_askedGeneration = generation;
+        runWhereItMayWait([item, generation, weak = reactor] {
+            auto read = ItemSnapshot::read(item);
+            if (const auto store = weak.lock()) {
+                store->dispatchEvent<ItemRead>(std::move(read), generation);
+            }
+        });
+    }
+
+private:
+    std::optional<Path> m_asked;
+    std::uint64_t m_askedGeneration = 0;
+};
 
 InfoWindow::InfoWindow() : core(Store<InfoWindowState>::create(InfoWindowState())) {}
 
@@ -24,8 +58,41 @@ QWidget* InfoWindow::makeWindow() {
     m_ui = std::make_unique<Ui::FileInfoWindow>();
     m_ui->setupUi(window);
     Localizable::wakeUp(window);
+    keepWidth(window);
     connectPanels();
     return window;
+}
+
+void InfoWindow::keepWidth(QWidget* window) {
+    // Markers, the edit buttons and the fields of a regular file keep their room while hidden, and texts that
+    // change with the item shown take the room there is: the window keeps its width when a marker appears or
+    // another item is chosen.
+    const auto retain = [](QWidget* widget) {
+        QSizePolicy policy = widget->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        widget->setSizePolicy(policy);
+    };
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        if (label->objectName().endsWith(QLatin1String("Marker"))) {
+            retain(label);
+        }
+    }
+    const auto& ui = *m_ui;
+    for (QWidget* widget : std::initializer_list<QWidget*>{
+             ui.versionLabel, ui.versionField, ui.dataForkSizeLabel, ui.dataForkSizeField,
+             ui.resourceForkSizeLabel, ui.resourceForkSizeField, ui.applyButton, ui.revertButton,
+             ui.saveAndCloseButton}) {
+        retain(widget);
+    }
+    for (QLabel* text : {ui.kindLabel, ui.locationField, ui.totalSizeField, ui.versionField, ui.commentsField,
+                         ui.dataForkSizeField, ui.resourceForkSizeField}) {
+        QSizePolicy policy = text->sizePolicy();
+        policy.setHorizontalPolicy(QSizePolicy::Ignored);
+        text->setSizePolicy(policy);
+        text->setMinimumWidth(0);
+    }
+    // The picker is as wide as its longest entry.
+    ui.filePicker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 }
 
 void InfoWindow::connectPanels() {
@@ -95,6 +162,7 @@ void InfoWindow::connectPanels() {
     finder.resourceForkSizeField = ui.resourceForkSizeField;
     finder.backupLabel = ui.backupLabel;
     finder.backupDatePopup = ui.backupDatePopup;
+    finder.cloneCodesButton = ui.cloneCodesButton;
     ui.cloneCodesButton->setMenu(ui.cloneCodesMenu);
     QObject::connect(ui.cloneFileTypeAction, &QAction::triggered, &finder,
                      [&finder, a = ui.cloneFileTypeAction] { finder.copyFileType(a); });
@@ -148,6 +216,9 @@ void InfoWindow::windowDidLoad() {
     core->dispatchEvent<WindowLoaded>(window());
     m_basic->window = window();
 
+    m_reader = std::make_unique<ShownItemReader>();
+    m_reader->reactor = core;
+    core->subscribe(m_reader.get());
     m_basic->reactor = core;
     core->subscribe(m_basic.get());
     m_buttons->reactor = core;

@@ -15,6 +15,7 @@ class FlagAttributesController;
 class FinderAttributesController;
 class InfoWindowToolbarController;
 class PermissionsController;
+class ShownItemReader;
 
 namespace Ui {
 class FileInfoWindow;
@@ -49,8 +50,10 @@ protected:
 private:
     // The layout creates the controls; the panel objects are made here and given their outlets.
     void connectPanels();
+    void keepWidth(QWidget* window);
 
     std::unique_ptr<Ui::FileInfoWindow> m_ui;
+    std::unique_ptr<ShownItemReader> m_reader;
     std::unique_ptr<BasicInfoController> m_basic;
     std::unique_ptr<ButtonBarController> m_buttons;
     std::unique_ptr<FlagAttributesController> m_flags;

@@ -12,10 +12,13 @@
 #include "InfoWindow/DateAdjusterSheet.h"
 #include "InfoWindow/DatePickerSheet.h"
 #include "InfoWindow/InfoWindowState.h"
+#include "InfoWindow/ShownItem.h"
 #include "Platform/Desktop/Alerts.h"
 #include "Platform/Log.h"
+#include "Platform/MountedVolumes.h"
 #include "Platform/Threads.h"
 #include "Utilities/FileHelpers.h"
+#include "Utilities/FileSizeCache.h"
 #include "Utilities/FileSystem.h"
 #include "Utilities/MutableAttributes.h"
 
@@ -121,6 +124,11 @@ std::optional<Error> place(Destinations& d, EditableField field, const PendingVa
     return std::nullopt;
 }
 
+// A rename refused because the name is taken names the item in the way; other refusals name the item.
+Error moveRefusal(const Error& error, const Path& item, const Path& target) {
+    return error.code == EEXIST ? Files::existingItem(target) : Files::refusalInWords(error, item);
+}
+
 Error errorOf(const std::exception& e) {
     if (const auto* error = dynamic_cast<const ErrorException*>(&e)) {
         return error->error();
@@ -219,13 +227,14 @@ private:
         if (const auto problem = singleNameProblem(newName)) {
             moveError = Error::posix(EINVAL, *problem);
         } else if (const auto result = m_fs.move(m_item, target); !result) {
-            moveError = result.error();
+            moveError = moveRefusal(result.error(), m_item, target);
         }
         if (moveError) {
             logError("unable to rename file. path={} destination={} error={}", m_item, target, *moveError);
             throw ErrorException(*moveError);
         }
         m_destination = target;
+        FolderSizes::itemRenamed(m_item, target);
     }
 
     // Puts back what was begun, the rename first, so that the attributes are restored on the item where
@@ -238,6 +247,7 @@ private:
                          back.error());
                 where = *m_destination;
             } else {
+                FolderSizes::itemRenamed(*m_destination, m_item);
                 m_destination.reset();
             }
         }
@@ -253,7 +263,10 @@ private:
         }
         if (m_posixBegun) {
             try {
-                m_fs.updatePosixAttributes(where, m_posixBefore);
+                // The whole mode as it was read, after the owner and group: a chown cleared the set-id bits.
+                MutablePosixFileAttributes restore(m_posixBefore);
+                restore.setRestoresWholeMode(true);
+                m_fs.updatePosixAttributes(where, restore);
             } catch (const std::exception& e) {
                 logError("failed to rollback posix attributes. path={} error={}", where, errorOf(e));
             }
@@ -304,6 +317,13 @@ void chooseCodesFrom(AnyStore& store,
                      std::function<EventPtr(const std::shared_ptr<const AppleAttributeView>&)> record) {
     std::weak_ptr<AnyStore> weak = store.weak();
     Dialogs::chooseFile(true, [weak, record = std::move(record)](Path chosen) {
+        // A chosen item on a mount that may wait is read on a worker.
+        if (Platform::itemMayWait(chosen.toAbsolutePath().path())) {
+            runWhereItMayWait([weak, record, chosen] {
+                dispatchIfAlive(weak, record(chosen.fileSystem().finderAttributes(chosen)));
+            });
+            return;
+        }
         dispatchIfAlive(weak, record(chosen.fileSystem().finderAttributes(chosen)));
     });
 }
@@ -322,8 +342,6 @@ void dispatchSheetClosed(const std::shared_ptr<WindowController>& sheet) {
     }
 }
 
-// Renames the shown item of `kept` with the rule and reports the move, empty when nothing moved. A rename
-// that fails is told in an alert over the window; a rule that leaves the name as it is only logs.
 } // namespace
 
 bool AcceptChanges::apply(const StoreState& state, AnyStore& store) {
@@ -358,8 +376,29 @@ bool AcceptChanges::apply(const StoreState& state, AnyStore& store) {
     return false;
 }
 
+bool AcceptChanges::runOffTheMainThread(const StoreState& state, AnyStore& store,
+                                        std::function<void(bool applied)> then) {
+    const auto* s = infoState(state);
+    if (!s || !Threads::isMainThread() || !s->shownItemMayWait()) {
+        return false;
+    }
+    // The window shows that it is applying and keeps answering; the outcome comes back as events.
+    store.dispatchEvent<ApplyStarted>();
+    runWhereItMayWait([kept = *s, weak = store.weak(), then = std::move(then)] {
+        if (const auto target = weak.lock()) {
+            const bool applied = apply(kept, *target);
+            if (then) {
+                then(applied);
+            }
+        }
+    });
+    return true;
+}
+
 void AcceptChanges::run(const StoreState& state, AnyStore& store) const {
-    apply(state, store);
+    if (!runOffTheMainThread(state, store, nullptr)) {
+        apply(state, store);
+    }
 }
 
 void UpdateDate::run(const StoreState& state, AnyStore& store) const {
@@ -368,20 +407,41 @@ void UpdateDate::run(const StoreState& state, AnyStore& store) const {
     if (!item) {
         return;
     }
+    // An item on a mount that may wait is not read here: the sheet starts from the dates the window shows,
+    // or from a reading on a worker when it has none yet.
+    if (Threads::isMainThread() && s->shownItemMayWait()) {
+        if (const auto shown = s->shownSnapshot(); shown && shown->dates()) {
+            openSheet(*s, store, *shown->dates());
+            return;
+        }
+        runWhereItMayWait([command = *this, kept = *s, weak = store.weak()] {
+            const auto dates = Files::dates(*kept.shownItem());
+            const auto target = weak.lock();
+            if (dates && target) {
+                command.openSheet(kept, *target, *dates);
+            }
+        });
+        return;
+    }
     const auto dates = Files::dates(*item);
     if (!dates) {
         return;
     }
+    openSheet(*s, store, *dates);
+}
+
+void UpdateDate::openSheet(const InfoWindowState& state, AnyStore& store, const FileDates& dates) const {
+    const InfoWindowState* s = &state;
     std::optional<Date> start;
     switch (field) {
     case EditableField::created:
-        start = dates->creation;
+        start = dates.creation;
         break;
     case EditableField::modified:
-        start = dates->lastModified;
+        start = dates.lastModified;
         break;
     case EditableField::accessed:
-        start = dates->lastAccessed;
+        start = dates.lastAccessed;
         break;
     default:
         return;

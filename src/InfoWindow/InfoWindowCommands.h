@@ -4,6 +4,11 @@
 
 #include "InfoWindow/EditableField.h"
 #include "Store/Store.h"
+#include "Utilities/FileHelpers.h"
+
+#include <functional>
+
+struct InfoWindowState;
 
 // Writes every pending edit: an unlock first, then the basic, Finder and POSIX attributes, then the
 // rename, then a lock. An edit that cannot be written fails the whole Apply: what was written is put back,
@@ -13,6 +18,10 @@ struct AcceptChanges : StoreCommand {
     void run(const StoreState& state, AnyStore& store) const override;
     // The same; true once ChangesApplied was dispatched.
     static bool apply(const StoreState& state, AnyStore& store);
+    // For a shown item on a mount that may wait, asked on the main thread: dispatches ApplyStarted and
+    // applies on a worker, then calls `then` there with the outcome; true when it did. Otherwise nothing.
+    static bool runOffTheMainThread(const StoreState& state, AnyStore& store,
+                                    std::function<void(bool applied)> then);
 };
 
 // Opens the date picker (adjust false) or the date adjuster (adjust true) for the creation, modification
@@ -22,6 +31,10 @@ struct UpdateDate : StoreCommand {
     bool adjust;
     UpdateDate(EditableField dateField, bool adjustDate) : field(dateField), adjust(adjustDate) {}
     void run(const StoreState& state, AnyStore& store) const override;
+
+private:
+    // Opens the sheet for the field, starting from its date among `dates`, on the main thread.
+    void openSheet(const InfoWindowState& state, AnyStore& store, const FileDates& dates) const;
 };
 
 // Let the user choose a file or folder and record its type code, creator code, or both, as edits.

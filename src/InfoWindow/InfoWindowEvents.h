@@ -9,8 +9,12 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
+
+struct ItemSnapshot;
 
 // The items the window shows, once, before it is shown.
 struct Initialized : StoreEvent {
@@ -61,3 +65,14 @@ struct SelectedPathUpdated : StoreEvent {
     Path path;
     explicit SelectedPathUpdated(Path picked) : path(std::move(picked)) {}
 };
+
+// A worker read the shown item (one on a mount that may wait) for the window's read generation.
+struct ItemRead : StoreEvent {
+    std::shared_ptr<const ItemSnapshot> snapshot;
+    std::uint64_t readGeneration;
+    ItemRead(std::shared_ptr<const ItemSnapshot> read, std::uint64_t generation)
+        : snapshot(std::move(read)), readGeneration(generation) {}
+};
+
+// Apply began on a worker; ChangesApplied or ChangesFailed ends it.
+struct ApplyStarted : StoreEvent {};

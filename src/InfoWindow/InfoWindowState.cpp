@@ -3,8 +3,11 @@
 
 #include "App/ItemsMoved.h"
 #include "App/ItemsTrashed.h"
+#include "InfoWindow/ShownItem.h"
 #include "Parsers/TextBytes.h"
 #include "Platform/Log.h"
+#include "Platform/MountedVolumes.h"
+#include "Platform/Threads.h"
 #include "Utilities/AttributeViews.h"
 #include "Utilities/FileSystem.h"
 
@@ -87,15 +90,70 @@ std::vector<Path> InfoWindowState::selectedItems() const {
     return {};
 }
 
+bool InfoWindowState::shownItemMayWait() const {
+    const auto item = shownItem();
+    return item && Platform::itemMayWait(item->toAbsolutePath().path());
+}
+
+std::shared_ptr<const ItemSnapshot> InfoWindowState::shownSnapshot() const {
+    const auto item = shownItem();
+    if (!item) {
+        return nullptr;
+    }
+    if (shownItemMayWait()) {
+        return snapshot && snapshot->item.isSameItem(*item) ? snapshot : nullptr;
+    }
+    if (!Threads::isMainThread()) {
+        return ItemSnapshot::read(*item);
+    }
+    // The panels of one redraw ask one after another for the same state: one reading serves them all.
+    struct Last {
+        std::optional<Path> item;
+        std::uint64_t generation = 0;
+        Date lastUpdate;
+        std::shared_ptr<const ItemSnapshot> read;
+    };
+    static Last last;
+    if (!last.read || last.item != *item || last.generation != generation || last.lastUpdate != lastUpdate) {
+        last = Last{*item, generation, lastUpdate, ItemSnapshot::read(*item)};
+    }
+    return last.read;
+}
+
+bool InfoWindowState::needsRead() const {
+    const auto item = shownItem();
+    if (!item || !shownItemMayWait()) {
+        return false;
+    }
+    return !snapshot || !snapshot->item.isSameItem(*item) || snapshotGeneration != readGeneration;
+}
+
 bool InfoWindowState::isField(EditableField field, const PendingValue& value) const {
     const auto item = shownItem();
     if (!item) {
         return false;
     }
-    const FileSystem& fs = item->fileSystem();
-    const auto basic = fs.basicAttributes(*item);
-    const auto posix = fs.posixAttributes(*item);
-    const auto finder = fs.finderAttributes(*item);
+    if (field == EditableField::name) {
+        return textEquals(value, item->name());
+    }
+    std::shared_ptr<const BasicAttributeView> basic;
+    std::shared_ptr<const PosixFileAttributeView> posix;
+    std::shared_ptr<const AppleAttributeView> finder;
+    if (shownItemMayWait()) {
+        // Compared with what a worker read: the handler never waits on the mount. Before the reading
+        // arrives the edit is kept.
+        const auto shot = snapshot && snapshot->item.isSameItem(*item) ? snapshot : nullptr;
+        if (shot && shot->readable()) {
+            basic = std::shared_ptr<const BasicAttributeView>(shot, &*shot->basic);
+            posix = std::shared_ptr<const PosixFileAttributeView>(shot, &*shot->posix);
+            finder = std::shared_ptr<const AppleAttributeView>(shot, &*shot->finder);
+        }
+    } else {
+        const FileSystem& fs = item->fileSystem();
+        basic = fs.basicAttributes(*item);
+        posix = fs.posixAttributes(*item);
+        finder = fs.finderAttributes(*item);
+    }
     // An item that cannot be read has nothing to compare with: the edit is kept, and Apply reports it.
     if (!basic || !posix || !finder) {
         return false;
@@ -140,8 +198,29 @@ bool InfoWindowState::isField(EditableField field, const PendingValue& value) co
 
 InfoWindowState InfoWindowState::handle(const StoreEvent& event, Effects&) const {
     InfoWindowState next = *this;
-    if (const auto* e = dynamic_cast<const Initialized*>(&event)) {
+    ++next.generation;
+    if (dynamic_cast<const Initialized*>(&event) || dynamic_cast<const ChangesApplied*>(&event) ||
+        dynamic_cast<const ChangesFailed*>(&event) || dynamic_cast<const SelectedPathUpdated*>(&event) ||
+        dynamic_cast<const ItemsTrashed*>(&event) || dynamic_cast<const ItemsMoved*>(&event)) {
+        ++next.readGeneration;
+    }
+    if (dynamic_cast<const ChangesApplied*>(&event) || dynamic_cast<const ChangesFailed*>(&event)) {
+        next.applying = false;
+    }
+    if (const auto* e = dynamic_cast<const ItemRead*>(&event)) {
+        const auto item = shownItem();
+        if (e->snapshot && item && e->snapshot->item.isSameItem(*item)) {
+            next.snapshot = e->snapshot;
+            next.snapshotGeneration = e->readGeneration;
+        }
+    } else if (dynamic_cast<const ApplyStarted*>(&event)) {
+        next.applying = true;
+    } else if (const auto* e = dynamic_cast<const Initialized*>(&event)) {
         next.paths = e->paths;
+        next.itemIds.clear();
+        for (std::size_t i = 0; i < e->paths.size(); ++i) {
+            next.itemIds.push_back(i);
+        }
     } else if (const auto* e = dynamic_cast<const WindowLoaded*>(&event)) {
         next.window = e->window;
     } else if (const auto* e = dynamic_cast<const FieldUpdated*>(&event)) {
@@ -174,14 +253,19 @@ InfoWindowState InfoWindowState::handle(const StoreEvent& event, Effects&) const
             logError("failed to delete some items. error={}", *e->error);
         }
         std::vector<Path> kept;
-        for (const auto& path : paths) {
-            if (!e->contains(path)) {
-                kept.push_back(path);
+        std::vector<std::uint64_t> keptIds;
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            if (!e->contains(paths[i])) {
+                kept.push_back(paths[i]);
+                if (i < itemIds.size()) {
+                    keptIds.push_back(itemIds[i]);
+                }
             }
         }
         next.displayed = std::min(displayed, static_cast<int>(kept.size()) - 1);
         if (!kept.empty()) {
             next.paths = std::move(kept);
+            next.itemIds = std::move(keptIds);
         }
         // The edits were made for the item shown before: written to the one now shown, they would rename
         // or re-date an item the person never edited.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "InfoWindow/InfoWindowState.h"
+#include "InfoWindow/ShownItem.h"
 #include "Store/Store.h"
 
 #include <QAbstractButton>

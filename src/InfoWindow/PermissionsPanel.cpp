@@ -1,6 +1,7 @@
 // The permissions panel.
 #include "InfoWindow/PermissionsPanel.h"
 
+#include "Controls/Localizable.h"
 #include "InfoWindow/PanelHelpers.h"
 #include "Utilities/AttributeViews.h"
 #include "Utilities/FileSystem.h"
@@ -74,10 +75,34 @@ void PermissionsController::stateDidChange(const InfoWindowState& s) {
     if (!shown) {
         return;
     }
-    const auto v = shown->fileSystem().posixAttributes(*shown);
-    if (!v) {
+    const auto item = s.shownSnapshot();
+    const bool known = item && item->posix;
+    for (QComboBox* popup : {ownerPopup.data(), groupPopup.data(), ownerPermissionsPopup.data(),
+                             groupPermissionsPopup.data(), globalPermissionsPopup.data()}) {
+        if (popup) {
+            popup->setEnabled(known);
+        }
+    }
+    // Being read, or no longer readable: neither the owner nor the group of the item shown before.
+    if (!known) {
+        const QString text = Localizable::lookup(item ? "Unknown" : "Loading…");
+        for (QComboBox* popup : {ownerPopup.data(), groupPopup.data()}) {
+            if (popup) {
+                popup->clear();
+                popup->addItem(text);
+            }
+        }
+        for (QComboBox* popup :
+             {ownerPermissionsPopup.data(), groupPermissionsPopup.data(), globalPermissionsPopup.data()}) {
+            if (popup) {
+                popup->setCurrentIndex(-1);
+            }
+        }
+        setMarkerVisible(ownerChangedMarker, false);
+        setMarkerVisible(groupChangedMarker, false);
         return;
     }
+    const MutablePosixFileAttributes* v = &*item->posix;
     const std::string owner = v->owner();
     const std::string group = v->group();
 
@@ -103,6 +128,11 @@ void PermissionsController::stateDidChange(const InfoWindowState& s) {
     if (groupPopup) {
         groupPopup->clear();
         auto groups = allGroups(groupFile).value_or(std::vector<std::string>{group});
+        // The item's own group is always there to show, also one the account list leaves out (a name
+        // beginning with "_", as Debian's _ssh).
+        if (std::ranges::find(groups, group) == groups.end()) {
+            groups.push_back(group);
+        }
         std::ranges::sort(groups);
         for (const auto& name : groups) {
             groupPopup->addItem(QString::fromStdString(name));

@@ -12,8 +12,8 @@
 namespace {
 
 // The calendar's field of each of kWholeSecondComponents.
-constexpr std::array<UCalendarDateFields, kWholeSecondComponents.size()> kFields = {UCAL_YEAR,        UCAL_MONTH,  UCAL_DATE,
-                                                        UCAL_HOUR_OF_DAY, UCAL_MINUTE, UCAL_SECOND};
+constexpr std::array<UCalendarDateFields, kWholeSecondComponents.size()> kFields = {
+    UCAL_YEAR, UCAL_MONTH, UCAL_DATE, UCAL_HOUR_OF_DAY, UCAL_MINUTE, UCAL_SECOND};
 
 double millisOf(const Date& date) {
     return double(date.seconds) * 1000.0;
@@ -40,7 +40,8 @@ std::optional<std::int64_t> formSeconds(const DateComponents& components, const 
         if (!value) {
             return std::nullopt;
         }
-        calendar->set(kFields[i], kWholeSecondComponents[i] == CalendarComponent::month ? *value - 1 : *value);
+        calendar->set(kFields[i],
+                      kWholeSecondComponents[i] == CalendarComponent::month ? *value - 1 : *value);
     }
     calendar->set(UCAL_MILLISECOND, 0);
     const UDate millis = calendar->getTime(status);

@@ -7,10 +7,13 @@
 #include "ListWindow/PathListItem.h"
 #include "Platform/Desktop/IconImages.h"
 #include "Platform/Log.h"
+#include "Platform/MountedVolumes.h"
 #include "Utilities/FileSystem.h"
 
 #include <QMenu>
 #include <QTreeView>
+
+#include <cstdlib>
 
 namespace {
 // The tags the layout gives the context menu's items.
@@ -84,10 +87,18 @@ int tagOf(const QAction* action) {
     return ok ? tag : -1;
 }
 
-QIcon menuIcon(const Path& path) {
-    const auto finder = path.fileSystem().finderAttributes(path);
-    const IconName name = finder ? finder->icon() : IconName{"", "", IconFallback::folder};
+QIcon menuIcon(const IconName& name) {
     return QIcon(iconImage(name).pixmap(menuIconSize));
+}
+
+// The icon of a folder above the item: read from the folder, unless it lies on a mount that may wait,
+// where a folder's generic image stands in.
+QIcon folderIcon(const Path& path, const Platform::LocalLook& look) {
+    if (look.leadsToWaitingMount(path.path())) {
+        return menuIcon(IconName{"folder", "", IconFallback::folder});
+    }
+    const auto finder = path.fileSystem().finderAttributes(path);
+    return menuIcon(finder ? finder->icon() : IconName{"", "", IconFallback::folder});
 }
 
 QString titleOf(const Path& path) {
@@ -102,6 +113,12 @@ QString titleOf(const Path& path) {
 } // namespace
 
 Q_DECLARE_METATYPE(RepresentedObject)
+
+Platform::LocalLook waitingMounts() {
+    // The rule of itemMayWait, for many items from one reading of the mount table.
+    const char* home = std::getenv("HOME");
+    return Platform::LocalLook(Platform::readMountInfo(), home ? home : "");
+}
 
 QAction* ListWindow::menuItem(QMenu* menu, int tag) const {
     for (QAction* action : menu->actions()) {
@@ -132,13 +149,18 @@ void ListWindow::menuWillOpen(QMenu* menu) {
         outline->selectionModel()->select(clicked,
                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
-    const auto count = selectedItems(*outline).size();
+    const QModelIndexList selected = selectedItems(*outline);
+    const auto count = selected.size();
     // What acts on the selected rows has nothing to act on without one.
-    for (const auto tag : {MenuItems::open, MenuItems::copyName, MenuItems::copyNames, MenuItems::rename,
-                           MenuItems::refresh, MenuItems::removeFromList}) {
+    for (const auto tag : {MenuItems::open, MenuItems::showInFinder, MenuItems::getInfo, MenuItems::copyName,
+                           MenuItems::copyNames, MenuItems::rename, MenuItems::refresh}) {
         if (QAction* item = menuItem(menu, int(tag))) {
             item->setEnabled(count > 0);
         }
+    }
+    // A folder's entries are not the list's items: removing them from it would remove nothing.
+    if (QAction* item = menuItem(menu, int(MenuItems::removeFromList))) {
+        item->setEnabled(anyTopLevel(selected));
     }
     for (const auto tag : {MenuItems::copyName, MenuItems::editName}) {
         if (QAction* item = menuItem(menu, int(tag))) {
@@ -177,10 +199,13 @@ void ListWindow::setupSingleSelectionContext(QMenu* menu) {
     if (!row || row->isPlaceholder()) {
         return;
     }
+    // One reading of the mount table for the whole menu.
+    const Platform::LocalLook look = waitingMounts();
     std::optional<Path> current = row->source;
     while (current) {
         const QString title = titleOf(*current);
-        const QIcon icon = menuIcon(*current);
+        // The item's own icon is the one its row recorded.
+        const QIcon icon = current == row->source ? menuIcon(row->icon()) : folderIcon(*current, look);
         const auto add = [&](QAction* owner, void (ListWindow::*action)(const QAction*)) {
             if (!owner) {
                 return;

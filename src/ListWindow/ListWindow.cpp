@@ -10,8 +10,9 @@
 #include "ListWindow/PathListItem.h"
 #include "Platform/Desktop/IconImages.h"
 #include "Platform/Log.h"
+#include "Platform/MountedVolumes.h"
 #include "Platform/Threads.h"
-#include "Utilities/FileHelpers.h"
+#include "Utilities/DefaultAttributeViews.h"
 #include "Utilities/FileSystem.h"
 
 #include "ui_ListWindow.h"
@@ -26,6 +27,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -144,7 +146,21 @@ void ListWindow::windowDidLoad() {
     if (const int icon = source->columnNamed(QStringLiteral("icon")); icon >= 0) {
         outline->header()->resizeSection(icon, 56);
     }
+    if (const int name = source->columnNamed(QStringLiteral("name")); name >= 0) {
+        outline->header()->resizeSection(name, 24 * outline->fontMetrics().averageCharWidth());
+    }
     fitDateColumns();
+    // When the window shrinks the outline keeps a few rows and the details pane gives up its height; when
+    // it grows the rows get the room.
+    auto* splitter = m_ui->splitter;
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
+    splitter->setCollapsible(0, false);
+    m_ui->detailsTabView->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // A minimum of zero would mean the pages' own minimum.
+    m_ui->detailsTabView->setMinimumHeight(1);
+    outline->setMinimumHeight(outline->header()->sizeHint().height() + 5 * outline->fontMetrics().height() +
+                              2 * outline->frameWidth());
     // No order until the user picks one: the rows keep the order they were added in.
     outline->header()->setSortIndicator(-1, Qt::AscendingOrder);
     outline->setSortingEnabled(true);
@@ -284,9 +300,35 @@ void ListWindow::fitDateColumns() {
     }
 }
 
+void ListWindow::fitNameColumn() {
+    // The names come first: the Name column is made wide enough for the names of the first rows (up to
+    // about half the outline), before the other columns get any room.
+    const int section = m_dataSource->columnNamed(QStringLiteral("name"));
+    if (section < 0) {
+        return;
+    }
+    auto* outline = m_ui->outlineView;
+    const QFontMetrics metrics(outline->font());
+    int widest = 0;
+    const auto& rows = m_dataSource->items();
+    for (std::size_t i = 0; i < std::min<std::size_t>(rows.size(), 2000); ++i) {
+        const std::string_view name = rows[i]->name();
+        widest = std::max(widest, metrics.horizontalAdvance(QString::fromUtf8(name.data(), qsizetype(name.size()))));
+    }
+    // Room for the cell's margins and a disclosure triangle's indentation.
+    widest += 2 * metrics.averageCharWidth() + outline->indentation() + 8;
+    const int most = std::max(outline->header()->sectionSize(section), outline->viewport()->width() / 2);
+    outline->header()->resizeSection(section,
+                                     std::clamp(widest, outline->header()->sectionSize(section), most));
+    m_nameColumnFitted = true;
+}
+
 void ListWindow::stateDidChange(const ListWindowState& state) {
     if (!m_ui || !state.dataSource) {
         return;
+    }
+    if (!m_nameColumnFitted && !state.dataSource->items().empty()) {
+        fitNameColumn();
     }
     auto* outline = m_ui->outlineView;
     // Rows are never changed in place, only replaced, so drawing the outline again is reloading it; it
@@ -303,6 +345,7 @@ void ListWindow::stateDidChange(const ListWindowState& state) {
         forgetDetailsRow();
         m_ui->detailsTabView->setCurrentIndex(0);
         setActionsEnabled(false);
+        enableSelectionCommands({});
         return;
     }
     QModelIndexList selected = selectedItems(*outline);
@@ -320,6 +363,7 @@ void ListWindow::stateDidChange(const ListWindowState& state) {
         }
         setActionsEnabled(false);
     }
+    enableSelectionCommands(selected);
     const PathListItem* single = selected.size() == 1 ? state.dataSource->item(selected.front()) : nullptr;
     if (single) {
         m_ui->detailsTabView->setCurrentIndex(1);
@@ -334,10 +378,23 @@ void ListWindow::stateDidChange(const ListWindowState& state) {
     isInitialLoad.store(false);
 }
 
+bool ListWindow::anyTopLevel(const QModelIndexList& rows) {
+    return std::any_of(rows.begin(), rows.end(), [](const QModelIndex& index) { return !index.parent().isValid(); });
+}
+
+void ListWindow::enableSelectionCommands(const QModelIndexList& selected) {
+    // Only the list's own items can be removed from it; a folder's entries are not among them. Info
+    // stays: with nothing selected it asks which items to show.
+    m_ui->removeItemAction->setEnabled(anyTopLevel(selected));
+    m_ui->moveToTrashAction->setEnabled(!selected.isEmpty());
+    m_ui->openToolbarAction->setEnabled(!selected.isEmpty());
+}
+
 void ListWindow::forgetDetailsRow() {
     m_sizeRequest.reset();
     m_detailsRow = nullptr;
     m_detailsItem.reset();
+    m_detailsMayWait = false;
 }
 
 void ListWindow::fillSelection(const PathListItem& row) {
@@ -345,16 +402,24 @@ void ListWindow::fillSelection(const PathListItem& row) {
         forgetDetailsRow();
         m_detailsRow = &row;
         m_detailsItem = row.source;
+        // Asked once per row shown: the mount table does not change while one row is shown.
+        m_detailsMayWait = !row.isPlaceholder() && Platform::itemMayWait(row.source.path());
         // The row's own values never change: they are drawn when the pane starts showing it, not at
         // every redraw while a long list fills.
         m_ui->selectedItemIcon->setPixmap(iconImage(row.icon()).pixmap(32, 32));
         const std::string_view name = row.name();
         m_ui->selectedItemName->setText(QString::fromUtf8(name.data(), qsizetype(name.size())));
     }
+    // An item on a mount that may wait is never read here: the pane shows what its row, built off the main
+    // thread, recorded of it. Other items are read again, as they are now.
     std::optional<std::string> kind;
-    if (!row.isPlaceholder()) {
-        if (const auto finder = row.source.fileSystem().finderAttributes(row.source)) {
-            kind = finder->kind();
+    std::optional<ItemRecord> read;
+    if (m_detailsMayWait) {
+        kind = row.kind();
+    } else if (!row.isPlaceholder()) {
+        if (auto record = ItemRecord::read(row.source)) {
+            read = std::move(*record);
+            kind = DefaultAppleAttributes(row.source, std::make_shared<const ItemRecord>(*read)).kind();
         }
     }
     m_ui->selectedItemKind->setText(kind ? QString::fromUtf8(*kind) : QStringLiteral("Unknown File Type"));
@@ -392,13 +457,20 @@ void ListWindow::fillSelection(const PathListItem& row) {
     } else {
         m_ui->selectedItemSize->setText(sizeText(row.byteCount));
     }
-    const auto dates = row.isPlaceholder() ? std::nullopt : Files::dates(row.source);
+    // The dates are the item's own, a link's included, read without following it.
+    std::optional<std::pair<std::optional<Date>, Date>> dates;
+    if (m_detailsMayWait) {
+        dates.emplace(row.creationDate, row.lastModifiedDate);
+    } else if (read) {
+        const DefaultBasicAttributes basic(row.source, std::make_shared<const ItemRecord>(*read));
+        dates.emplace(basic.creationDate(), basic.lastModifiedDate());
+    }
     if (!dates) {
         m_ui->selectedItemCreationDate->setText(QStringLiteral("Unknown"));
         m_ui->selectedItemModifiedDate->setText(QStringLiteral("Unknown"));
     } else {
-        m_ui->selectedItemCreationDate->setText(dates->creation ? dates->creation->string() : QString());
-        m_ui->selectedItemModifiedDate->setText(dates->lastModified.string());
+        m_ui->selectedItemCreationDate->setText(dates->first ? dates->first->string() : QString());
+        m_ui->selectedItemModifiedDate->setText(dates->second.string());
     }
 }
 

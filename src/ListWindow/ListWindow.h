@@ -5,6 +5,7 @@
 #include "Common/Renaming/CaseFormat.h"
 #include "ListWindow/FileDropDelegate.h"
 #include "ListWindow/ListWindowState.h"
+#include "Platform/MountedVolumes.h"
 #include "Store/Store.h"
 #include "Utilities/FileSizeCache.h"
 #include "Utilities/Path.h"
@@ -23,6 +24,7 @@
 class FileDropDestination;
 class ListWindowDataSource2;
 class PathListItem;
+struct TopRowAnswers;
 class QAction;
 class QKeyEvent;
 class QLabel;
@@ -47,12 +49,20 @@ public:
         QPointer<QTreeView> outlineView;
     };
     struct ItemsAddedEvent : StoreEvent {
-        explicit ItemsAddedEvent(std::vector<Path> paths) : items(std::move(paths)) {}
-        std::vector<Path> items;
+        explicit ItemsAddedEvent(std::vector<Path> paths)
+            : shared(std::make_shared<const std::vector<Path>>(std::move(paths))), items(*shared) {}
+        // The paths, shared with the workers that build their rows: a million of them are never copied.
+        std::shared_ptr<const std::vector<Path>> shared;
+        const std::vector<Path>& items;
     };
     struct ItemsRemovedEvent : StoreEvent {
         explicit ItemsRemovedEvent(std::vector<Path> paths) : items(std::move(paths)) {}
+        ItemsRemovedEvent(std::vector<Path> paths, std::shared_ptr<const TopRowAnswers> known)
+            : items(std::move(paths)), answers(std::move(known)) {}
         std::vector<Path> items;
+        // Which top-level rows go, worked out off the main thread for the rows as they were then; used
+        // when they still are. Optional.
+        std::shared_ptr<const TopRowAnswers> answers;
     };
     struct ItemsRenamed : StoreEvent {
         explicit ItemsRenamed(std::map<Path, Path> c) : changes(std::move(c)) {}
@@ -85,6 +95,7 @@ public:
         explicit ChangeCaseFormat(CaseFormat format) : caseFormat(format) {}
         CaseFormat caseFormat;
         void run(const StoreState& state, AnyStore& store) const override;
+        static void changeCase(const std::vector<Path>& items, CaseFormat caseFormat, AnyStore& store);
     };
     struct RenameItems : StoreCommand {
         void run(const StoreState& state, AnyStore& store) const override;
@@ -159,8 +170,13 @@ private:
     void outlineViewSelectionDidChange();
     void updateTitle();
     void fitDateColumns();
+    void fitNameColumn();
     void keyDown(QKeyEvent* event);
     void fillSelection(const PathListItem& row);
+    // Whether any of the rows is one of the list's own items, not an entry of a folder.
+    static bool anyTopLevel(const QModelIndexList& rows);
+    // The toolbar's commands that act on the selected rows are offered only where they act.
+    void enableSelectionCommands(const QModelIndexList& selected);
     void forgetDetailsRow();
     void showContextMenu(const QPoint& position);
     void setupSingleSelectionContext(QMenu* menu);
@@ -182,10 +198,18 @@ private:
     // The row the details pane shows (compared, never followed) and its item.
     const PathListItem* m_detailsRow = nullptr;
     std::optional<Path> m_detailsItem;
+    // Whether its item lies on a mount that may wait: then nothing of it is read on the main thread.
+    bool m_detailsMayWait = false;
     // The details pane's folder size while it is asked for; dropped with the row.
     FolderSizes::Request m_sizeRequest;
     bool m_redrawPending = false;
+    // The Name column is fitted to the names once, when the first rows arrive.
+    bool m_nameColumnFitted = false;
 };
+
+// The mounts that may wait, as `Platform::itemMayWait` sees them, read once for a request about many
+// items.
+Platform::LocalLook waitingMounts();
 
 // Clear the selected items' creator or type codes.
 struct ClearCreatorCommand : StoreCommand {

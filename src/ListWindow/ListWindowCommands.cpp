@@ -8,18 +8,31 @@
 #include "Common/RenameDialog/BatchRename.h"
 #include "Common/RenameDialog/RenameDialog.h"
 #include "Common/Renaming/BasicRenamingStrategy.h"
+#include "ListWindow/ListWindowDataSource2.h"
+#include "ListWindow/PathListItem.h"
+#include "Platform/Desktop/Alerts.h"
 #include "Platform/Log.h"
+#include "Platform/MountedVolumes.h"
 #include "Platform/Threads.h"
 #include "Platform/Trash.h"
 #include "Utilities/FileSystem.h"
 #include "Utilities/MutableAttributes.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QTreeView>
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <string_view>
+#include <unordered_set>
+
 namespace {
 using StorePtr = std::shared_ptr<AnyStore>;
+
+// A removal of this many rows is worked out off the main thread.
+constexpr std::size_t kManyRemoved = 10000;
 
 std::vector<Path> selectionOf(const StoreState& state) {
     const auto* selectable = dynamic_cast<const SelectableFileState*>(&state);
@@ -61,8 +74,25 @@ std::string movedText(const std::vector<std::pair<Path, std::string>>& moved) {
     return out + "]";
 }
 
-template <typename Set> void clearCode(const StoreState& state, AnyStore& store, Set set, const char* which) {
-    for (const auto& item : selectionOf(state)) {
+// Runs the work on the calling thread, as the commands do, unless that is the main thread and one of the
+// items lies on a mount that may wait: then on a worker, so that the window never waits on the mount.
+void runNearItems(const std::vector<Path>& items, std::function<void()> work) {
+    bool mayWait = false;
+    if (Threads::isMainThread() && !items.empty()) {
+        const Platform::LocalLook look = waitingMounts();
+        mayWait = std::any_of(items.begin(), items.end(),
+                              [&](const Path& item) { return look.leadsToWaitingMount(item.path()); });
+    }
+    if (mayWait) {
+        Threads::runInBackground(std::move(work));
+    } else {
+        work();
+    }
+}
+
+template <typename Set>
+void clearCodeOf(const std::vector<Path>& items, AnyStore& store, Set set, const char* which) {
+    for (const auto& item : items) {
         const auto finder = item.fileSystem().finderAttributes(item);
         if (!finder) {
             continue;
@@ -81,6 +111,13 @@ template <typename Set> void clearCode(const StoreState& state, AnyStore& store,
     }
     store.dispatchEvent<ListWindow::LoadedDataInvalidated>();
 }
+template <typename Set> void clearCode(const StoreState& state, AnyStore& store, Set set, const char* which) {
+    auto items = selectionOf(state);
+    runNearItems(items, [items, target = store.shared_from_this(), set, which] {
+        clearCodeOf(items, *target, set, which);
+    });
+}
+
 } // namespace
 
 void ListWindow::SelectItemsToAdd::run(const StoreState&, AnyStore& store) const {
@@ -114,25 +151,81 @@ void ListWindow::SelectContainersToAdd::run(const StoreState&, AnyStore& store) 
 
 void ListWindow::RemoveSelectedItems::run(const StoreState& state, AnyStore& store) const {
     if (!trash) {
+        const auto* list = dynamic_cast<const ListWindowState*>(&state);
+        if (list && list->view && list->dataSource && Threads::isMainThread()) {
+            // Many rows (Select All on a whole volume's results): the main thread only takes the rows;
+            // their names, and which rows they name, are worked out on a worker, and the event is sent
+            // from there.
+            auto selected = list->dataSource->selectedRows(*list->view);
+            if (selected.size() >= kManyRemoved) {
+                auto all = list->dataSource->items();
+                Threads::runInBackground([selected = std::move(selected), all = std::move(all),
+                                          version = list->dataSource->topVersion(),
+                                          target = store.shared_from_this()]() mutable {
+                    std::vector<Path> items;
+                    items.reserve(selected.size());
+                    std::unordered_set<std::string_view> named;
+                    named.reserve(selected.size());
+                    for (const auto& row : selected) {
+                        items.push_back(row->source);
+                        named.insert(row->source.withoutFinalSeparator());
+                    }
+                    auto answers = std::make_shared<TopRowAnswers>();
+                    answers->version = version;
+                    answers->drop.resize(all.size());
+                    for (std::size_t i = 0; i < all.size(); ++i) {
+                        answers->drop[i] = named.contains(all[i]->source.withoutFinalSeparator());
+                    }
+                    named.clear();
+                    selected.clear();
+                    all.clear();
+                    target->dispatchEvent<ItemsRemovedEvent>(std::move(items), std::move(answers));
+                });
+                return;
+            }
+            std::vector<Path> items;
+            items.reserve(selected.size());
+            for (const auto& row : selected) {
+                items.push_back(row->source);
+            }
+            store.dispatchEvent<ItemsRemovedEvent>(std::move(items));
+            return;
+        }
         store.dispatchEvent<ItemsRemovedEvent>(selectionOf(state));
         return;
     }
     StorePtr target = store.shared_from_this();
-    Threads::runInBackground([items = selectionOf(state), target] {
+    const auto* list = dynamic_cast<const ListWindowState*>(&state);
+    QPointer<QTreeView> view = list ? list->view : QPointer<QTreeView>();
+    Threads::runInBackground([items = selectionOf(state), target, view] {
         std::vector<std::pair<Path, std::string>> moved;
         std::vector<Path> trashed;
-        std::optional<Error> error;
+        std::vector<std::pair<Path, Error>> failed;
         for (const auto& item : items) {
             auto inTrash = Platform::moveToTrash(item.path());
             if (inTrash) {
                 moved.emplace_back(item, *inTrash);
                 trashed.push_back(item);
-            } else if (!error) {
-                error = inTrash.error();
+            } else {
+                failed.emplace_back(item, inTrash.error());
             }
         }
-        if (error) {
-            logError("failed to recycle items. item={} error={}", movedText(moved), *error);
+        if (!failed.empty()) {
+            // Every item that stayed, each with its own reason, in the log and in one alert over the
+            // window.
+            std::string errors = "[";
+            std::vector<ItemFailure> failures;
+            for (const auto& [item, error] : failed) {
+                errors += (errors.size() > 1 ? ", " : "") + logText(item) + ": " + Log::logText(error);
+                failures.push_back(ItemFailure{item.displayName(), QString::fromStdString(error.text)});
+            }
+            logError("failed to recycle items. item={} error={}", movedText(moved), errors + "]");
+            Threads::onMain([view, failures = std::move(failures)] {
+                const QString message = QCoreApplication::translate(
+                    "Localizable", failures.size() == 1 ? "An item was not moved to the trash."
+                                                        : "Some items were not moved to the trash.");
+                Alerts::shared()->show(failedItemsAlert(message, failures, view ? view->window() : nullptr), {});
+            });
         }
         // The rows that go are those of the items that went, whatever is selected by now; the items that
         // could not be trashed keep theirs.
@@ -148,11 +241,19 @@ void ListWindow::RemoveSelectedItems::run(const StoreState& state, AnyStore& sto
 }
 
 void ListWindow::ChangeCaseFormat::run(const StoreState& state, AnyStore& store) const {
+    auto items = selectionOf(state);
+    runNearItems(items, [items, target = store.shared_from_this(), format = caseFormat] {
+        changeCase(items, format, *target);
+    });
+}
+
+void ListWindow::ChangeCaseFormat::changeCase(const std::vector<Path>& items, CaseFormat caseFormat,
+                                              AnyStore& store) {
     BasicRenamingStrategy convert;
     convert.preserveExtensions = false;
     convert.caseFormat = caseFormat;
     std::map<Path, Path> changes;
-    for (const auto& item : selectionOf(state)) {
+    for (const auto& item : items) {
         const auto folder = item.parent();
         if (!folder) {
             continue;

@@ -4,13 +4,18 @@
 #include "Formatters/FileSizeFormatter.h"
 #include "Platform/Desktop/IconImages.h"
 #include "Platform/Files.h"
+#include "Platform/Memory.h"
 #include "Platform/PathText.h"
+#include "ListWindow/OutlineSelection.h"
 #include "Platform/Threads.h"
 
 #include <QCoreApplication>
+#include <QItemSelectionModel>
+#include <QTreeView>
 #include <QThreadPool>
 
 #include <algorithm>
+#include <limits>
 #include <string_view>
 
 namespace {
@@ -27,6 +32,12 @@ const QStringList& defaultSortKeys() {
 // batches, so that a folder of a few thousand entries still spreads over every worker.
 constexpr std::size_t kItemBatch = 1024;
 constexpr std::size_t kEntryBatch = 128;
+
+// A list this long holds enough heap to give back once it has filled in, and once it has gone.
+constexpr std::size_t kManyRows = 100000;
+
+// Rows that go in larger numbers than this are freed off the main thread.
+constexpr std::size_t kReleasedElsewhere = 10000;
 
 // Beyond this many separate steps, a change of the rows is shown as one new set of rows: each step costs
 // the outline a pass over every row.
@@ -57,11 +68,23 @@ ListWindowDataSource2::ListWindowDataSource2(QObject* parent)
 }
 
 ListWindowDataSource2::~ListWindowDataSource2() {
-    std::lock_guard lock(m_jobsMutex);
-    for (const auto& weak : m_jobs) {
-        if (auto job = weak.lock()) {
-            job->cancel();
+    {
+        std::lock_guard lock(m_jobsMutex);
+        for (const auto& weak : m_jobs) {
+            if (auto job = weak.lock()) {
+                job->cancel();
+            }
         }
+    }
+    // A large list's rows are many small blocks: they are freed off the main thread, and then the heap
+    // they held goes back to the system rather than staying with the process.
+    m_loadedFolders.clear();
+    m_texts.clear();
+    if (m_items.size() >= kManyRows) {
+        Threads::runInBackground([rows = std::move(m_items)]() mutable {
+            rows.clear();
+            Platform::returnFreedMemory();
+        });
     }
 }
 
@@ -76,8 +99,8 @@ void ListWindowDataSource2::setColumns(const QStringList& identifiers, const QSt
 
 // Changes in the order of their events.
 
-void ListWindowDataSource2::appendInOrder(std::uint64_t ticket, std::vector<Path> paths) {
-    auto job = std::make_shared<RowJob>(std::move(paths), RowJob::Kind::items, kItemBatch);
+void ListWindowDataSource2::appendInOrder(std::uint64_t ticket, std::shared_ptr<const std::vector<Path>> paths) {
+    auto job = std::make_shared<RowJob>(std::move(paths), kItemBatch, m_laterMoves, ticket);
     {
         std::lock_guard lock(m_jobsMutex);
         std::erase_if(m_jobs, [](const std::weak_ptr<RowJob>& j) { return j.expired(); });
@@ -85,15 +108,23 @@ void ListWindowDataSource2::appendInOrder(std::uint64_t ticket, std::vector<Path
     }
     std::weak_ptr<ListWindowDataSource2> weak = weak_from_this();
     const std::size_t count = job->batchCount();
-    job->start([weak, ticket, count](std::size_t batch, Rows rows) {
+    // The main thread learns of the rows to come before any of them arrives, so that the changes
+    // folded after them run on the rows there are, and on these as they come, without waiting for them.
+    Threads::onMain([weak, ticket, count] {
         if (auto self = weak.lock()) {
-            self->receiveBatch(ticket, batch, count, std::move(rows));
+            self->m_pending[ticket].batchCount = count;
+            self->drain();
+        }
+    });
+    job->start([weak, ticket, count](std::size_t batch, Rows rows, RowJob::Through through) {
+        if (auto self = weak.lock()) {
+            self->receiveBatch(ticket, batch, count, Batch{std::move(rows), std::move(through)});
         }
     });
 }
 
 void ListWindowDataSource2::receiveBatch(std::uint64_t ticket, std::size_t batch, std::size_t batchCount,
-                                         Rows rows) {
+                                         Batch rows) {
     Pending& pending = m_pending[ticket];
     pending.batchCount = batchCount;
     pending.batches.emplace(batch, std::move(rows));
@@ -116,14 +147,22 @@ void ListWindowDataSource2::drain() {
             break;
         }
         if (head->second.change) {
-            const RowChange change = std::move(*head->second.change);
+            RowChange change = std::move(*head->second.change);
             m_pending.erase(head);
             ++m_nextToApply;
             runChange(change);
+            if (change.freedElsewhere) {
+                Threads::runInBackground([done = std::move(change)] {});
+            }
             continue;
         }
         if (!showArrived(head->second)) {
             break;
+        }
+        if (head->second.batchCount * kItemBatch >= kManyRows) {
+            // What was copied to fill a long list (by the search that found it, say) is freed by now:
+            // the heap it held goes back to the system.
+            Threads::runInBackground([] { Platform::returnFreedMemory(); });
         }
         m_pending.erase(m_nextToApply);
         // Every row shown so far belongs to an event taken before the sort, later events' rows wait
@@ -154,11 +193,16 @@ void ListWindowDataSource2::drain() {
         m_ranEarly.insert(ticket);
         for (const std::uint64_t earlier : appending) {
             if (const auto rows = m_pending.find(earlier); rows != m_pending.end()) {
-                rows->second.later.push_back(change);
+                rows->second.later.emplace_back(ticket, change);
             }
         }
         runChange(*change);
+        if (change->freedElsewhere) {
+            Threads::runInBackground([done = std::move(change)] {});
+        }
     }
+    // No row of an event before the next one to apply is still being built.
+    m_laterMoves->dropBelow(m_nextToApply);
 }
 
 bool ListWindowDataSource2::showArrived(Pending& pending) {
@@ -178,8 +222,9 @@ bool ListWindowDataSource2::showArrived(Pending& pending) {
     Rows rows;
     for (auto batch = pending.batches.find(pending.shown); batch != pending.batches.end();
          batch = pending.batches.find(pending.shown)) {
-        for (auto& built : batch->second) {
-            if (auto row = changedBy(pending.later, std::move(built))) {
+        auto& [built, through] = batch->second;
+        for (std::size_t i = 0; i < built.size(); ++i) {
+            if (auto row = changedBy(pending.later, std::move(built[i]), through.empty() ? 0 : through[i])) {
                 rows.push_back(std::move(row));
             }
         }
@@ -191,14 +236,15 @@ bool ListWindowDataSource2::showArrived(Pending& pending) {
     return pending.shown == pending.batchCount;
 }
 
-std::shared_ptr<PathListItem>
-ListWindowDataSource2::changedBy(const std::vector<std::shared_ptr<RowChange>>& changes,
-                                 std::shared_ptr<PathListItem> row) {
-    for (const auto& change : changes) {
+std::shared_ptr<PathListItem> ListWindowDataSource2::changedBy(const LaterChanges& changes,
+                                                              std::shared_ptr<PathListItem> row,
+                                                              std::uint64_t through) {
+    for (const auto& [ticket, change] : changes) {
         if (!row) {
             break;
         }
-        if (!change->map) {
+        // A row built after the move was built where the move put it.
+        if (!change->map || (change->movesPaths && ticket <= through)) {
             continue;
         }
         if (auto answer = change->map(*row)) {
@@ -211,10 +257,14 @@ ListWindowDataSource2::changedBy(const std::vector<std::shared_ptr<RowChange>>& 
 void ListWindowDataSource2::runChange(const RowChange& change) {
     if (change.map) {
         mapRows(QModelIndex(), nullptr, m_items, change);
+        placeArrived();
         if (change.entriesToo && !m_loads.empty()) {
-            auto later = std::make_shared<RowChange>(RowChange{change.map, true, {}});
+            auto later = std::make_shared<RowChange>();
+            later->map = change.map;
+            later->entriesToo = true;
+            // Entries are never built after a move: every change applies to them.
             for (auto& [folder, load] : m_loads) {
-                load.later.push_back(later);
+                load.later.emplace_back(std::numeric_limits<std::uint64_t>::max(), later);
             }
         }
     }
@@ -229,8 +279,28 @@ void ListWindowDataSource2::mapRows(const QModelIndex& parentIndex, PathListItem
     std::vector<std::optional<std::shared_ptr<PathListItem>>> answers(rows.size());
     std::size_t steps = 0;
     bool anyReplaced = false;
+    const std::string_view folder =
+        parentRow ? Platform::withoutFinalSeparators(parentRow->source.path()) : std::string_view();
+    // Answers worked out off the main thread hold while the top-level rows are as they were then.
+    const TopRowAnswers* known = !parentRow && change.known && change.known->version == m_topVersion &&
+                                         change.known->drop.size() == rows.size()
+                                     ? change.known.get()
+                                     : nullptr;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        answers[i] = change.map(*rows[i]);
+        if (known) {
+            if (known->drop[i]) {
+                answers[i] = std::shared_ptr<PathListItem>();
+            }
+        } else {
+            answers[i] = change.map(*rows[i]);
+        }
+        // An entry moved into another folder leaves this one; it shows among the entries of its new
+        // folder where these are listed.
+        if (parentRow && answers[i] && *answers[i] &&
+            Platform::parentFolder((*answers[i])->source.path()) != folder) {
+            m_arrived.push_back(std::move(*answers[i]));
+            answers[i] = std::shared_ptr<PathListItem>();
+        }
         const bool dropped = answers[i] && !*answers[i];
         const bool droppedBefore = i > 0 && answers[i - 1] && !*answers[i - 1];
         if (answers[i] && !(dropped && droppedBefore)) {
@@ -274,6 +344,9 @@ void ListWindowDataSource2::mapRows(const QModelIndex& parentIndex, PathListItem
         }
         rows = std::move(kept);
         renumber(rows, parentRow);
+        if (!parentRow) {
+            ++m_topVersion;
+        }
         QModelIndexList moved;
         moved.reserve(persistent.size());
         for (qsizetype i = 0; i < persistent.size(); ++i) {
@@ -287,9 +360,14 @@ void ListWindowDataSource2::mapRows(const QModelIndex& parentIndex, PathListItem
         }
         changePersistentIndexList(persistent, moved);
         Q_EMIT layoutChanged();
+        releaseElsewhere(std::move(released));
     } else if (steps > 0) {
         // Only drops: each run of dropped rows goes in one step.
         const auto isDropped = [&](std::size_t i) { return answers[i] && !*answers[i]; };
+        Rows released;
+        if (!parentRow) {
+            ++m_topVersion;
+        }
         for (std::size_t i = rows.size(); i-- > 0;) {
             if (!isDropped(i)) {
                 continue;
@@ -301,12 +379,14 @@ void ListWindowDataSource2::mapRows(const QModelIndex& parentIndex, PathListItem
             beginRemoveRows(parentIndex, int(first), int(i));
             for (std::size_t k = first; k <= i; ++k) {
                 forget(*rows[k]);
+                released.push_back(std::move(rows[k]));
             }
             rows.erase(rows.begin() + std::ptrdiff_t(first), rows.begin() + std::ptrdiff_t(i) + 1);
             renumber(rows, parentRow, first);
             endRemoveRows();
             i = first;
         }
+        releaseElsewhere(std::move(released));
     }
     for (PathListItem* folder : relist) {
         fetchMore(indexOf(folder));
@@ -321,13 +401,82 @@ void ListWindowDataSource2::mapRows(const QModelIndex& parentIndex, PathListItem
     }
 }
 
+void ListWindowDataSource2::releaseElsewhere(Rows rows) {
+    // Freeing a million rows takes the main thread a while; the outline no longer knows them.
+    if (rows.size() >= kReleasedElsewhere) {
+        Threads::runInBackground([rows = std::move(rows)]() mutable { rows.clear(); });
+    }
+}
+
+ListWindowDataSource2::Rows ListWindowDataSource2::selectedRows(const QTreeView& view) const {
+    Rows rows;
+    const QItemSelectionModel* selection = view.selectionModel();
+    if (!selection || view.model() != this) {
+        return rows;
+    }
+    const QItemSelection ranges = selection->selection();
+    const bool topLevelOnly = std::all_of(ranges.begin(), ranges.end(),
+                                          [](const QItemSelectionRange& range) { return !range.parent().isValid(); });
+    if (!topLevelOnly) {
+        for (const QModelIndex& index : ::selectedItems(view)) {
+            if (PathListItem* row = item(index); row && !row->isPlaceholder()) {
+                const Rows& siblings = row->parentRow ? row->parentRow->children : m_items;
+                rows.push_back(siblings[std::size_t(row->row)]);
+            }
+        }
+        return rows;
+    }
+    // Ranges may overlap: each row is taken once, in the order shown.
+    std::vector<bool> chosen(m_items.size(), false);
+    std::size_t count = 0;
+    for (const QItemSelectionRange& range : ranges) {
+        for (int row = std::max(0, range.top()); row <= range.bottom() && std::size_t(row) < chosen.size(); ++row) {
+            count += chosen[std::size_t(row)] ? 0 : 1;
+            chosen[std::size_t(row)] = true;
+        }
+    }
+    rows.reserve(count);
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        if (chosen[i] && !m_items[i]->isPlaceholder()) {
+            rows.push_back(m_items[i]);
+        }
+    }
+    return rows;
+}
+
+void ListWindowDataSource2::placeArrived() {
+    Rows arrived = std::move(m_arrived);
+    m_arrived.clear();
+    for (auto& row : arrived) {
+        const std::string folder = Platform::parentFolder(row->source.path());
+        bool placed = false;
+        for (PathListItem* listed : m_loadedFolders) {
+            if (Platform::withoutFinalSeparators(listed->source.path()) != folder) {
+                continue;
+            }
+            // Like rows added later, it goes after the entries there, until the order next changes.
+            auto entry = placed ? row->copyWithoutChildren() : row;
+            placed = true;
+            const int at = int(listed->children.size());
+            beginInsertRows(indexOf(listed), at, at);
+            listed->children.push_back(std::move(entry));
+            renumber(listed->children, listed, std::size_t(at));
+            endInsertRows();
+        }
+    }
+}
+
 void ListWindowDataSource2::forget(PathListItem& row, std::unordered_set<const PathListItem*>* gone) {
-    m_loads.erase(&row);
-    m_texts.erase(&row);
+    if (!m_loads.empty()) {
+        m_loads.erase(&row);
+    }
+    if (!m_texts.empty()) {
+        m_texts.erase(&row);
+    }
     if (gone) {
         gone->insert(&row);
     }
-    if (m_loadedFolders.erase(&row)) {
+    if (row.entries != PathListItem::Entries::notLoaded && m_loadedFolders.erase(&row)) {
         for (const auto& child : row.children) {
             forget(*child, gone);
         }
@@ -341,6 +490,7 @@ void ListWindowDataSource2::appendItems(const Rows& rows) {
     const int first = int(m_items.size());
     beginInsertRows({}, first, first + int(rows.size()) - 1);
     m_items.insert(m_items.end(), rows.begin(), rows.end());
+    ++m_topVersion;
     renumber(m_items, nullptr, std::size_t(first));
     endInsertRows();
     Q_EMIT rowsChanged();
@@ -382,15 +532,16 @@ void ListWindowDataSource2::fetchMore(const QModelIndex& parent) {
                     entries.emplace_back(source.fileSystem(), Platform::joinPath(base, name));
                 }
             }
-            auto job = std::make_shared<RowJob>(std::move(entries), RowJob::Kind::entries, kEntryBatch);
+            auto job = std::make_shared<RowJob>(std::make_shared<const std::vector<Path>>(std::move(entries)),
+                                                RowJob::Kind::entries, kEntryBatch);
             const std::size_t count = job->batchCount();
-            const auto deliver = [weak, folder, id, count](std::size_t batch, Rows rows) {
+            const auto deliver = [weak, folder, id, count](std::size_t batch, Rows rows, RowJob::Through) {
                 if (auto self = weak.lock()) {
                     self->receiveEntries(folder, id, batch, count, std::move(rows));
                 }
             };
             if (count == 0) {
-                Threads::runOnMain([deliver] { deliver(0, {}); });
+                Threads::runOnMain([deliver] { deliver(0, {}, {}); });
                 return;
             }
             if (auto self = weak.lock()) {
@@ -417,10 +568,15 @@ void ListWindowDataSource2::receiveEntries(PathListItem* folder, std::uint64_t i
         return;
     }
     Rows entries;
+    const std::string_view listed = Platform::withoutFinalSeparators(folder->source.path());
     for (auto& [index, built] : load->second.batches) {
         for (auto& row : built) {
             if (auto changed = changedBy(load->second.later, std::move(row))) {
-                entries.push_back(std::move(changed));
+                if (Platform::parentFolder(changed->source.path()) == listed) {
+                    entries.push_back(std::move(changed));
+                } else {
+                    m_arrived.push_back(std::move(changed));
+                }
             }
         }
     }
@@ -435,6 +591,7 @@ void ListWindowDataSource2::receiveEntries(PathListItem* folder, std::uint64_t i
         renumber(folder->children, folder);
         endInsertRows();
     }
+    placeArrived();
     Q_EMIT rowsChanged();
 }
 
@@ -624,6 +781,53 @@ void ListWindowDataSource2::sortDescriptorsDidChange() {
 }
 
 void ListWindowDataSource2::resort() {
+    // The rows are sorted on a worker, from a copy of the order; the main thread only swaps the new
+    // order in. A newer sort takes the place of one still under way.
+    const std::uint64_t generation = ++m_sortGeneration;
+    auto snapshot = std::make_shared<SortSnapshot>();
+    snapshot->top = m_items;
+    for (PathListItem* folder : m_loadedFolders) {
+        const Rows& siblings = folder->parentRow ? folder->parentRow->children : m_items;
+        snapshot->folders.emplace_back(siblings[std::size_t(folder->row)], folder->children);
+    }
+    std::weak_ptr<ListWindowDataSource2> weak = weak_from_this();
+    RowJob::pool().start(
+        [weak, generation, snapshot, descriptors = m_sortDescriptors] {
+            sortRows(snapshot->top, descriptors);
+            for (auto& [folder, entries] : snapshot->folders) {
+                sortRows(entries, descriptors);
+            }
+            Threads::runOnMain([weak, generation, snapshot] {
+                if (auto self = weak.lock(); self && generation == self->m_sortGeneration) {
+                    self->swapInOrder(*snapshot);
+                }
+            });
+        },
+        1);
+}
+
+ListWindowDataSource2::Rows ListWindowDataSource2::inOrder(Rows& sorted, Rows& rows, PathListItem* parentRow) {
+    // The rows still there, in the sorted order, then those that came while the sort ran, in the order
+    // they came; a row that went meanwhile stays gone. A row is still there when its place says so; the
+    // place of a row taken into the new order is marked, so that the second pass knows it.
+    Rows order;
+    order.reserve(rows.size());
+    for (auto& row : sorted) {
+        const auto at = std::size_t(row->row);
+        if (row->row >= 0 && row->parentRow == parentRow && at < rows.size() && rows[at] == row) {
+            row->row = -1;
+            order.push_back(std::move(row));
+        }
+    }
+    for (auto& row : rows) {
+        if (row->row >= 0) {
+            order.push_back(std::move(row));
+        }
+    }
+    return order;
+}
+
+void ListWindowDataSource2::swapInOrder(SortSnapshot& sorted) {
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList persistent = persistentIndexList();
     std::vector<PathListItem*> held;
@@ -631,7 +835,16 @@ void ListWindowDataSource2::resort() {
     for (const auto& index : persistent) {
         held.push_back(item(index));
     }
-    sortAll();
+    m_items = inOrder(sorted.top, m_items, nullptr);
+    ++m_topVersion;
+    renumber(m_items, nullptr);
+    for (auto& [folder, entries] : sorted.folders) {
+        // The folder may have gone, or been listed again, while the sort ran.
+        if (m_loadedFolders.contains(folder.get())) {
+            folder->children = inOrder(entries, folder->children, folder.get());
+            renumber(folder->children, folder.get());
+        }
+    }
     QModelIndexList moved;
     moved.reserve(persistent.size());
     for (qsizetype i = 0; i < persistent.size(); ++i) {
@@ -640,14 +853,6 @@ void ListWindowDataSource2::resort() {
     }
     changePersistentIndexList(persistent, moved);
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    m_sortLanded = m_sortGeneration;
     Q_EMIT rowsChanged();
-}
-
-void ListWindowDataSource2::sortAll() {
-    sortRows(m_items, m_sortDescriptors);
-    renumber(m_items, nullptr);
-    for (PathListItem* folder : m_loadedFolders) {
-        sortRows(folder->children, m_sortDescriptors);
-        renumber(folder->children, folder);
-    }
 }

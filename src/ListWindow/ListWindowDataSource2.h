@@ -28,6 +28,14 @@
 #include <unordered_set>
 #include <vector>
 
+// For the top-level rows as they were at one version of them, whether each one goes.
+struct TopRowAnswers {
+    std::uint64_t version = 0;
+    std::vector<bool> drop;
+};
+
+class QTreeView;
+
 class ListWindowDataSource2 : public QAbstractItemModel,
                               public std::enable_shared_from_this<ListWindowDataSource2> {
     Q_OBJECT
@@ -45,6 +53,13 @@ public:
         bool entriesToo = false;
         // Runs once the rows have changed.
         std::function<void()> after;
+        // A move also handed to moveLaterPaths: rows built after it need nothing more from it.
+        bool movesPaths = false;
+        // The map's answers for the top-level rows, worked out beforehand; used while they are as they
+        // were.
+        std::shared_ptr<const TopRowAnswers> known;
+        // What the map holds (a million names, say) is freed off the main thread once it has run.
+        bool freedElsewhere = false;
     };
 
     // The columns by identifier, with their header titles and sort keys (empty: not sortable).
@@ -59,7 +74,10 @@ public:
 
     // Any thread: builds rows for the paths on the row workers and appends them, batch by batch, in the
     // place of the ticket. Returns at once.
-    void appendInOrder(std::uint64_t ticket, std::vector<Path> paths);
+    void appendInOrder(std::uint64_t ticket, std::shared_ptr<const std::vector<Path>> paths);
+    // Any thread, once the ticket is taken: the move of that ticket also applies to the paths of earlier
+    // add events not yet built, which are then built where it put them.
+    void moveLaterPaths(std::uint64_t ticket, LaterMoves::Map map) { m_laterMoves->add(ticket, std::move(map)); }
 
     // Everything below runs on the main thread.
 
@@ -67,11 +85,17 @@ public:
     // still being appended does not wait for them: it applies to the rows there now and, as they arrive,
     // to the rest, which gives the same rows as waiting would.
     void applyInOrder(std::uint64_t ticket, RowChange change);
-    // Whether every change handed over so far has run; rows still being built count as not done.
-    bool isSettled() const { return m_pending.empty() && m_loads.empty(); }
+    // Whether every change handed over so far has run; rows still being built or sorted count as not
+    // done.
+    bool isSettled() const { return m_pending.empty() && m_loads.empty() && m_sortLanded == m_sortGeneration; }
 
     // The top-level rows in the order shown. Each change of the rows ends with rowsChanged().
     const Rows& items() const { return m_items; }
+    // Changes with every change of which top-level rows there are, or of their order.
+    std::uint64_t topVersion() const { return m_topVersion; }
+    // The selected rows that name items, in the order shown; cheap for a selection of top-level ranges,
+    // as Select All gives.
+    Rows selectedRows(const QTreeView& view) const;
 
     void setColumns(const QStringList& identifiers, const QStringList& titles, const QStringList& sortKeys);
     QString columnIdentifier(int column) const { return m_identifiers.value(column); }
@@ -113,17 +137,23 @@ Q_SIGNALS:
     void rowsChanged();
 
 private:
+    // Changes that ran before rows they concern were shown, each with the ticket of its event.
+    using LaterChanges = std::vector<std::pair<std::uint64_t, std::shared_ptr<RowChange>>>;
+    struct Batch {
+        Rows rows;
+        RowJob::Through through;
+    };
     // One change waiting for its turn.
     struct Pending {
         std::optional<RowChange> change;
         // Rows being appended: the batches that have arrived and are not yet shown, how many there are
         // in all, and how many have been shown.
-        std::map<std::size_t, Rows> batches;
+        std::map<std::size_t, Batch> batches;
         std::size_t batchCount = 0;
         std::size_t shown = 0;
         // Changes folded after this one that ran before its rows were all shown; they apply to the rest
-        // as it arrives.
-        std::vector<std::shared_ptr<RowChange>> later;
+        // as it arrives, except where a row was built after the move itself.
+        LaterChanges later;
     };
     // A folder's entries being built.
     struct Load {
@@ -132,28 +162,40 @@ private:
         std::map<std::size_t, Rows> batches;
         // Changes of entries that ran while the entries were being built, perhaps from a listing made
         // before them; they apply to the entries when these arrive.
-        std::vector<std::shared_ptr<RowChange>> later;
+        LaterChanges later;
     };
 
-    void receiveBatch(std::uint64_t ticket, std::size_t batch, std::size_t batchCount, Rows rows);
+    void receiveBatch(std::uint64_t ticket, std::size_t batch, std::size_t batchCount, Batch rows);
     void drain();
     // Shows what has arrived of the rows being appended; true once all are shown. Long lists are shown
     // at a pace that leaves the main thread free between steps.
     bool showArrived(Pending& pending);
-    // The row as the changes leave it, in their order; null when one of them drops it.
-    static std::shared_ptr<PathListItem> changedBy(const std::vector<std::shared_ptr<RowChange>>& changes,
-                                                   std::shared_ptr<PathListItem> row);
+    // The row as the changes after the ticket `through` leave it, in their order; null when one of them
+    // drops it.
+    static std::shared_ptr<PathListItem> changedBy(const LaterChanges& changes, std::shared_ptr<PathListItem> row,
+                                                   std::uint64_t through = 0);
     void appendItems(const Rows& rows);
     void runChange(const RowChange& change);
     void mapRows(const QModelIndex& parentIndex, PathListItem* parentRow, Rows& rows,
                  const RowChange& change);
+    // Frees the rows, off the main thread when they are many.
+    static void releaseElsewhere(Rows rows);
+    // Places the entries that moved into another folder among that folder's entries, where it is listed.
+    void placeArrived();
     void receiveEntries(PathListItem* folder, std::uint64_t id, std::size_t batch, std::size_t batchCount,
                         Rows rows);
     // A row leaves the model: its loads and its loaded entries are forgotten, and added to `gone`.
     void forget(PathListItem& row, std::unordered_set<const PathListItem*>* gone = nullptr);
-    void sortAll();
-    // Sorts every row by the current descriptors, keeping selections and expansions.
+    // Sorts every row by the current descriptors on a worker, then shows the new order keeping
+    // selections and expansions.
     void resort();
+    struct SortSnapshot {
+        Rows top;
+        // Each listed folder with its entries.
+        std::vector<std::pair<std::shared_ptr<PathListItem>, Rows>> folders;
+    };
+    void swapInOrder(SortSnapshot& sorted);
+    static Rows inOrder(Rows& sorted, Rows& rows, PathListItem* parentRow);
     // Gives the rows from `from` on their places under `parentRow`.
     static void renumber(Rows& rows, PathListItem* parentRow, std::size_t from = 0);
     QIcon image(const IconName& icon) const;
@@ -168,6 +210,7 @@ private:
     const CellTexts& textsOf(const PathListItem& row) const;
 
     Rows m_items;
+    std::uint64_t m_topVersion = 0;
     QStringList m_identifiers;
     QStringList m_titles;
     QStringList m_sortKeys;
@@ -179,17 +222,23 @@ private:
     std::atomic<std::uint64_t> m_nextTicket{0};
     std::uint64_t m_nextToApply = 0;
     std::map<std::uint64_t, Pending> m_pending;
+    const std::shared_ptr<LaterMoves> m_laterMoves = std::make_shared<LaterMoves>();
     std::set<std::uint64_t> m_ranEarly;
     // The tickets below this were taken before the sort descriptors last changed: rows of those events
     // still arriving then are sorted in once all of them are shown, as they would have been had they
     // been there.
     std::uint64_t m_sortedThrough = 0;
+    // The latest sort started, and the latest shown.
+    std::uint64_t m_sortGeneration = 0;
+    std::uint64_t m_sortLanded = 0;
     QTimer* m_showTimer;
     QElapsedTimer m_sinceShown;
 
     std::unordered_map<PathListItem*, Load> m_loads;
     std::uint64_t m_lastLoad = 0;
     std::unordered_set<PathListItem*> m_loadedFolders;
+    // Entries that moved into another folder during the change being run.
+    Rows m_arrived;
 
     // The jobs building rows for this model; cancelled when it goes.
     std::mutex m_jobsMutex;

@@ -75,8 +75,11 @@ QModelIndexList selectedItems(const QTreeView& view) {
             selected.append(entry.second);
         }
     } else {
-        std::sort(selected.begin(), selected.end(),
-                  [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+        const auto byRow = [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); };
+        // Select All gives one range, already in order.
+        if (!std::is_sorted(selected.begin(), selected.end(), byRow)) {
+            std::sort(selected.begin(), selected.end(), byRow);
+        }
     }
     return selected;
 }

@@ -40,6 +40,14 @@ std::shared_ptr<const std::string> RowContext::volumeNameOf(const std::string& p
     return found->second;
 }
 
+std::shared_ptr<PathListItem> PathListItem::made(Path path) {
+    // The row and its reference count in one block: a million rows are a million blocks fewer.
+    struct Made : PathListItem {
+        explicit Made(Path p) : PathListItem(std::move(p)) {}
+    };
+    return std::make_shared<Made>(std::move(path));
+}
+
 std::shared_ptr<PathListItem> PathListItem::make(const Path& path) {
     RowContext context;
     return make(path, context);
@@ -55,8 +63,9 @@ std::shared_ptr<PathListItem> PathListItem::makeEntry(const Path& path, RowConte
 
 std::shared_ptr<PathListItem> PathListItem::build(Path path, RowContext& context, bool entry) {
     // One reading of the item itself serves its dates, its size and its icon; a link is followed only to
-    // learn whether it leads to a folder. An item that does not exist (a dangling link included) has no
-    // basic attributes, and so no row.
+    // learn whether it leads to a folder. A link is an item of its own: one whose target is missing or
+    // cannot be reached still gets its row, which describes the link. Only an item that does not exist
+    // has none.
     auto read = ItemRecord::read(path);
     if (!read) {
         return nullptr;
@@ -65,10 +74,7 @@ std::shared_ptr<PathListItem> PathListItem::build(Path path, RowContext& context
     bool folder = record->isDirectory();
     if (record->isSymbolicLink()) {
         const auto target = Platform::statItem(record->path, Platform::Links::follow);
-        if (!target) {
-            return nullptr;
-        }
-        folder = S_ISDIR(target->stx_mode);
+        folder = target && S_ISDIR(target->stx_mode);
     }
     auto volume = context.volumeNameOf(record->path);
     if (!volume) {
@@ -78,7 +84,7 @@ std::shared_ptr<PathListItem> PathListItem::build(Path path, RowContext& context
         path = Path(path.fileSystem(), path.path() + '/');
     }
     const DefaultBasicAttributes basic(path, record);
-    auto item = std::shared_ptr<PathListItem>(new PathListItem(std::move(path)));
+    auto item = made(std::move(path));
     item->creationDate = basic.creationDate();
     item->lastModifiedDate = basic.lastModifiedDate();
     item->isExpandable = folder;
@@ -97,13 +103,13 @@ std::shared_ptr<PathListItem> PathListItem::build(Path path, RowContext& context
 }
 
 std::shared_ptr<PathListItem> PathListItem::placeholder(const Path& path) {
-    auto item = std::shared_ptr<PathListItem>(new PathListItem(path));
+    auto item = made(path);
     item->m_placeholder = true;
     return item;
 }
 
 std::shared_ptr<PathListItem> PathListItem::copyWithoutChildren() const {
-    auto copy = std::shared_ptr<PathListItem>(new PathListItem(source));
+    auto copy = made(source);
     copy->creationDate = creationDate;
     copy->lastModifiedDate = lastModifiedDate;
     copy->byteCount = byteCount;
@@ -139,23 +145,31 @@ std::string PathListItem::fullPath() const {
     return volumeName() + Platform::parentFolder(source.path());
 }
 
+std::shared_ptr<const ItemRecord> PathListItem::recorded() const {
+    // What the row recorded of the item when it was built: its own type bits and name, nothing read now.
+    auto record = std::make_shared<ItemRecord>();
+    record->path = std::string(Platform::withoutFinalSeparators(source.path()));
+    record->name = std::string(name());
+    record->status.stx_mode = m_mode;
+    if (m_mountRoot) {
+        record->status.stx_attributes_mask = STATX_ATTR_MOUNT_ROOT;
+        record->status.stx_attributes = STATX_ATTR_MOUNT_ROOT;
+    }
+    return record;
+}
+
 const IconName& PathListItem::icon() const {
     if (!m_icon) {
-        if (m_placeholder) {
-            m_icon = internedIcon(IconName{});
-        } else {
-            // The Finder view names the icon from the item's own status and name, exactly as it would
-            // have when the row was built.
-            auto record = std::make_shared<ItemRecord>();
-            record->path = std::string(Platform::withoutFinalSeparators(source.path()));
-            record->name = std::string(name());
-            record->status.stx_mode = m_mode;
-            if (m_mountRoot) {
-                record->status.stx_attributes_mask = STATX_ATTR_MOUNT_ROOT;
-                record->status.stx_attributes = STATX_ATTR_MOUNT_ROOT;
-            }
-            m_icon = internedIcon(DefaultAppleAttributes(source, std::move(record)).icon());
-        }
+        // The Finder view names the icon from the item's own status and name, exactly as it would have
+        // when the row was built.
+        m_icon = internedIcon(m_placeholder ? IconName{} : DefaultAppleAttributes(source, recorded()).icon());
     }
     return *m_icon;
+}
+
+std::optional<std::string> PathListItem::kind() const {
+    if (m_placeholder) {
+        return std::nullopt;
+    }
+    return DefaultAppleAttributes(source, recorded()).kind();
 }

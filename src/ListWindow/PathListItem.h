@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+struct ItemRecord;
+
 // What the rows built together share: the request's volume names (the mount table and the label links
 // are read once, each device resolved once) and one copy of each name's text. One per batch of rows,
 // dropped with it; not for two threads at once.
@@ -67,6 +69,9 @@ public:
     // The workspace icon of the item as it was when the row was built. Named on first use, from what the
     // row recorded, so that building a row never waits for the shared MIME database.
     const IconName& icon() const;
+    // The kind of the item as it was when the row was built, from its type and name; nothing for a
+    // stand-in. Reads nothing.
+    std::optional<std::string> kind() const;
     bool isPlaceholder() const { return m_placeholder; }
 
     // The rows of a folder's entries, once loaded; main thread only, kept by the data source.
@@ -77,9 +82,13 @@ public:
     PathListItem* parentRow = nullptr;
     int row = 0;
 
-private:
+protected:
     explicit PathListItem(Path path) : source(std::move(path)) {}
+
+private:
+    static std::shared_ptr<PathListItem> made(Path path);
     static std::shared_ptr<PathListItem> build(Path path, RowContext& context, bool entry);
+    std::shared_ptr<const ItemRecord> recorded() const;
 
     std::shared_ptr<const std::string> m_volume;
     // What the icon is named from: the type bits of the item itself (a link is not followed) and

@@ -33,9 +33,43 @@ QThreadPool& RowJob::pool() {
     return *pool;
 }
 
-RowJob::RowJob(std::vector<Path> paths, Kind kind, std::size_t batchSize)
+void LaterMoves::add(std::uint64_t ticket, Map map) {
+    std::lock_guard lock(m_mutex);
+    m_moves.insert_or_assign(ticket, std::move(map));
+}
+
+LaterMoves::Moves LaterMoves::after(std::uint64_t ticket) const {
+    std::lock_guard lock(m_mutex);
+    Moves moves;
+    for (auto it = m_moves.upper_bound(ticket); it != m_moves.end(); ++it) {
+        moves.emplace_back(it->first, it->second);
+    }
+    return moves;
+}
+
+void LaterMoves::dropBelow(std::uint64_t ticket) {
+    std::lock_guard lock(m_mutex);
+    m_moves.erase(m_moves.begin(), m_moves.lower_bound(ticket));
+}
+
+Path LaterMoves::apply(const Moves& moves, Path path) {
+    for (const auto& [ticket, map] : moves) {
+        if (auto moved = map(path)) {
+            path = std::move(*moved);
+        }
+    }
+    return path;
+}
+
+RowJob::RowJob(Paths paths, Kind kind, std::size_t batchSize)
     : m_paths(std::move(paths)), m_kind(kind), m_batchSize(std::max<std::size_t>(1, batchSize)),
-      m_batchCount((m_paths.size() + m_batchSize - 1) / m_batchSize) {}
+      m_batchCount((m_paths->size() + m_batchSize - 1) / m_batchSize) {}
+
+RowJob::RowJob(Paths paths, std::size_t batchSize, std::shared_ptr<const LaterMoves> moves, std::uint64_t ticket)
+    : RowJob(std::move(paths), Kind::items, batchSize) {
+    m_moves = std::move(moves);
+    m_ticket = ticket;
+}
 
 RowJob::~RowJob() = default;
 
@@ -63,36 +97,90 @@ void RowJob::runOne() {
         return;
     }
     const std::size_t first = batch * m_batchSize;
-    const std::size_t last = std::min(m_paths.size(), first + m_batchSize);
+    const std::vector<Path>& paths = *m_paths;
+    const std::size_t last = std::min(paths.size(), first + m_batchSize);
     RowContext context;
+    LaterMoves::Moves moves = m_moves ? m_moves->after(m_ticket) : LaterMoves::Moves();
+    const auto lastTicket = [&] { return moves.empty() ? m_ticket : moves.back().first; };
     Rows rows;
     rows.reserve(last - first);
+    Through through;
     std::vector<Built> built;
     built.reserve(last - first);
-    for (std::size_t i = first; i < last && !cancelled(); ++i) {
-        // Each path is read by this worker alone; the row takes it over.
-        Path path = std::move(m_paths[i]);
+    // Items that could not be read, by their place in `rows`, with their paths as added: a move of their
+    // own window may have taken them away after the batch learnt of the moves, and before its event came.
+    std::vector<std::pair<std::size_t, Path>> unread;
+    const auto buildOne = [&](const Path& path) {
         const auto start = std::chrono::steady_clock::now();
         auto row = m_kind == Kind::entries ? PathListItem::makeEntry(path, context)
                                            : PathListItem::make(path, context);
-        const auto end = std::chrono::steady_clock::now();
         if (row) {
+            const auto end = std::chrono::steady_clock::now();
             built.push_back(Built{row, std::chrono::duration<double, std::milli>(end - start).count()});
-        } else if (m_kind == Kind::entries) {
-            row = PathListItem::placeholder(path);
         }
-        if (row) {
-            rows.push_back(std::move(row));
+        return row;
+    };
+    for (std::size_t i = first; i < last && !cancelled(); ++i) {
+        const Path& added = paths[i];
+        auto row = moves.empty() ? buildOne(added) : buildOne(LaterMoves::apply(moves, added));
+        if (!row && m_kind == Kind::entries) {
+            row = PathListItem::placeholder(added);
         }
+        if (!row && m_moves) {
+            unread.emplace_back(rows.size(), added);
+        }
+        rows.push_back(std::move(row));
+        if (!moves.empty() || m_moves) {
+            through.push_back(lastTicket());
+        }
+    }
+    // Moves folded while the batch was built: the items that could not be read are looked for where they
+    // put them.
+    while (m_moves && !unread.empty() && !cancelled()) {
+        auto now = m_moves->after(m_ticket);
+        if (now.size() == moves.size()) {
+            break;
+        }
+        moves = std::move(now);
+        std::vector<std::pair<std::size_t, Path>> still;
+        for (auto& [place, added] : unread) {
+            rows[place] = buildOne(LaterMoves::apply(moves, added));
+            through[place] = lastTicket();
+            if (!rows[place]) {
+                still.emplace_back(place, std::move(added));
+            }
+        }
+        unread = std::move(still);
     }
     if (cancelled()) {
         return;
     }
-    Threads::runOnMain([self = shared_from_this(), batch, rows = std::move(rows)]() mutable {
-        if (!self->cancelled() && self->m_deliver) {
-            self->m_deliver(batch, std::move(rows));
+    if (m_builtBatches.fetch_add(1) + 1 == m_batchCount) {
+        // No worker reads the paths any more: they go here, off the main thread.
+        m_paths.reset();
+    }
+    // An item that cannot be read gives no row.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i]) {
+            rows[kept] = std::move(rows[i]);
+            if (!through.empty()) {
+                through[kept] = through[i];
+            }
+            ++kept;
         }
-    });
+    }
+    rows.resize(kept);
+    through.resize(std::min(through.size(), kept));
+    if (moves.empty()) {
+        through.clear();
+    }
+    Threads::runOnMain(
+        [self = shared_from_this(), batch, rows = std::move(rows), through = std::move(through)]() mutable {
+            if (!self->cancelled() && self->m_deliver) {
+                self->m_deliver(batch, std::move(rows), std::move(through));
+            }
+        });
     writeTimings(batch, std::move(built));
     if (m_nextBatch.load() < m_batchCount) {
         enqueue();

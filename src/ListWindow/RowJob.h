@@ -7,19 +7,46 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class QThreadPool;
 
+// The moves folded after add events whose rows are still being built, by the ticket of their event: a
+// path not yet built is built where the moves put it, so that the rows are those waiting would give.
+// Any thread.
+class LaterMoves {
+public:
+    // Where the move puts a path; nothing when it does not touch it.
+    using Map = std::function<std::optional<Path>(const Path&)>;
+    using Moves = std::vector<std::pair<std::uint64_t, Map>>;
+
+    void add(std::uint64_t ticket, Map map);
+    // The moves folded after the event of that ticket, in their order.
+    Moves after(std::uint64_t ticket) const;
+    // Forgets the moves below the ticket: no row of an event before them is still being built.
+    void dropBelow(std::uint64_t ticket);
+    // The path as the moves leave it.
+    static Path apply(const Moves& moves, Path path);
+
+private:
+    mutable std::mutex m_mutex;
+    std::map<std::uint64_t, Map> m_moves;
+};
+
 class RowJob : public std::enable_shared_from_this<RowJob> {
 public:
     using Rows = std::vector<std::shared_ptr<PathListItem>>;
+    // For each row of a batch, the ticket of the last later move its path was built after; empty when
+    // no move came after the job's event.
+    using Through = std::vector<std::uint64_t>;
     // Runs on the main thread, once per batch, in any order of batches.
-    using Deliver = std::function<void(std::size_t batch, Rows rows)>;
+    using Deliver = std::function<void(std::size_t batch, Rows rows, Through through)>;
 
     enum class Kind {
         // Top-level rows of an add event: an item that cannot be read gives no row.
@@ -33,7 +60,10 @@ public:
     // quit waits for them.
     static QThreadPool& pool();
 
-    RowJob(std::vector<Path> paths, Kind kind, std::size_t batchSize);
+    using Paths = std::shared_ptr<const std::vector<Path>>;
+    RowJob(Paths paths, Kind kind, std::size_t batchSize);
+    // Rows of the add event of that ticket, built where the moves folded after it put their paths.
+    RowJob(Paths paths, std::size_t batchSize, std::shared_ptr<const LaterMoves> moves, std::uint64_t ticket);
     ~RowJob();
 
     std::size_t batchCount() const { return m_batchCount; }
@@ -52,10 +82,14 @@ private:
     void runOne();
     void writeTimings(std::size_t batch, std::vector<Built> built);
 
-    std::vector<Path> m_paths;
+    // Read by the workers, each its own batches; let go once every batch is built.
+    Paths m_paths;
+    std::atomic<std::size_t> m_builtBatches{0};
     const Kind m_kind;
     const std::size_t m_batchSize;
     const std::size_t m_batchCount;
+    std::shared_ptr<const LaterMoves> m_moves;
+    std::uint64_t m_ticket = 0;
     Deliver m_deliver;
     std::atomic<std::size_t> m_nextBatch{0};
     std::atomic<bool> m_cancelled{false};

@@ -146,19 +146,39 @@ std::expected<void, Error> setItemTimes(const std::string& path, const timespec&
 }
 
 std::expected<void, Error> setItemMode(const std::string& path, mode_t mode) {
-    struct ::stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
+    // The mode is changed through the descriptor that was checked, so that a link put in the item's place
+    // after the check is never followed. O_PATH opens nothing (a device or FIFO is not touched); fchmod
+    // takes no such descriptor, so the change goes through its /proc entry, which names the same inode.
+    const int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
         return std::unexpected(Error::posix(errno));
+    }
+    struct ::stat st {};
+    const int statResult = ::fstat(fd, &st);
+    const int statError = errno;
+    int result = -1;
+    int error = statError;
+    if (statResult == 0 && !S_ISLNK(st.st_mode)) {
+        result = ::fchmod(fd, mode);
+        error = errno;
+        if (result != 0 && error == EBADF) {
+            result = ::chmod(("/proc/self/fd/" + std::to_string(fd)).c_str(), mode);
+            error = errno;
+        }
+    }
+    ::close(fd);
+    if (statResult != 0) {
+        return std::unexpected(Error::posix(statError));
     }
     if (S_ISLNK(st.st_mode)) {
         return std::unexpected(Error::posix(EOPNOTSUPP, "a symbolic link has no permissions of its own"));
     }
-    if (::chmod(path.c_str(), mode) != 0) {
-        if (errno == EPERM) {
+    if (result != 0) {
+        if (error == EPERM) {
             return std::unexpected(
                 Error::posix(EPERM, "only the item's owner or an administrator can change its permissions"));
         }
-        return std::unexpected(Error::posix(errno));
+        return std::unexpected(Error::posix(error));
     }
     return {};
 }

@@ -61,6 +61,8 @@ public:
     std::string owner() const override;
     std::string group() const override;
     FilePermissions permissions() const override;
+    // Every permission bit of the mode, set-id and sticky bits included.
+    int wholeMode() const { return static_cast<int>(m_record->status.stx_mode & 07777); }
 
 private:
     Path m_file;

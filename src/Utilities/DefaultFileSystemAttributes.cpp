@@ -10,6 +10,7 @@
 #include "Platform/Xattr.h"
 #include "Utilities/DefaultAttributeViews.h"
 #include "Utilities/ExtendedAttributes.h"
+#include "Utilities/FileHelpers.h"
 #include "Utilities/FinderComment.h"
 #include "Utilities/FinderLabels.h"
 #include "Utilities/MutableAttributes.h"
@@ -36,6 +37,22 @@ ItemRecord readRecordOrThrow(const Path& path) {
 void throwIfFailed(const std::expected<void, Error>& done) {
     if (!done) {
         throw ErrorException(done.error());
+    }
+}
+
+// The same for a write to `item`, its refusal said in words that name the item.
+void throwIfRefused(const std::expected<void, Error>& done, const Path& item, bool extendedAttributes) {
+    if (!done) {
+        throw ErrorException(Files::refusalInWords(done.error(), item, extendedAttributes));
+    }
+}
+
+// Runs a read or write of extended attributes that throws, its refusal said in words.
+template <typename Work> void onAttributes(const Path& item, Work work) {
+    try {
+        work();
+    } catch (const ErrorException& e) {
+        throw ErrorException(Files::refusalInWords(e.error(), item, true));
     }
 }
 
@@ -70,9 +87,10 @@ void refuseLink(const ItemRecord& record) {
     }
 }
 
-// Writes changed Finder information. An attribute the reader could not take in (larger than it reads) is
-// refused rather than replaced, so that none of its bytes are lost.
-void writeFinderBytes(const ItemRecord& record, const std::string& bytes) {
+// Whether changed Finder information may be written, checked before any write. An attribute the reader
+// could not take in (larger than it reads) is refused rather than replaced, so that none of its bytes are
+// lost.
+void refuseFinderBytes(const ItemRecord& record) {
     refuseLink(record);
     if (!record.finderInfo) {
         const auto present =
@@ -82,7 +100,11 @@ void writeFinderBytes(const ItemRecord& record, const std::string& bytes) {
                 Error::posix(E2BIG, "the item's Finder information is larger than this system can read"));
         }
     }
-    throwIfFailed(Platform::writeFinderInfo(record.path, record.finderInfo, bytes));
+}
+
+// Writes changed Finder information, once refuseFinderBytes() let it through.
+void writeFinderBytes(const Path& item, const ItemRecord& record, const std::string& bytes) {
+    throwIfRefused(Platform::writeFinderInfo(record.path, record.finderInfo, bytes), item, true);
 }
 
 std::string withFlag(std::string bytes, std::uint16_t flag, bool on) {
@@ -171,11 +193,18 @@ void writeTagAttribute(const std::string& path, const std::string& name,
     }
 }
 
-// Writes the tags into both attributes, keeping every entry they hold that the change did not touch, and
-// removes an attribute left with nothing. A name the Finder's list cannot hold (empty, not UTF-8, or with a
-// line break) fails before anything is written; a name with a comma is left out of the freedesktop text
-// only, which has no way to hold it.
-void writeTags(const std::string& path, const FinderTagSet& tags) {
+// The two tag attributes as the tag writer leaves them: nothing for the Finder's list, or an empty text,
+// where the attribute is to go.
+struct TagAttributes {
+    std::optional<std::string> userTags;
+    std::string xdgText;
+};
+
+// Works out the tags for both attributes, keeping every entry they hold that the change did not touch. A
+// name the Finder's list cannot hold (empty, not UTF-8, or with a line break) and a stored list that
+// cannot be rewritten are refused here, before the Finder writer writes anything; a name with a comma is
+// left out of the freedesktop text only, which has no way to hold it.
+TagAttributes tagsToWrite(const std::string& path, const FinderTagSet& tags) {
     std::vector<const FinderTag*> sorted;
     for (const FinderTag& tag : tags) {
         if (tag.name.empty() || !isValidUtf8(tag.name) ||
@@ -195,11 +224,16 @@ void writeTags(const std::string& path, const FinderTagSet& tags) {
         }
     }
     // Both are worked out before either is written, so that a refusal leaves the item as it was.
-    const auto userTags = userTagsToWrite(storedTagAttribute(path, kUserTagsAttribute), wanted);
-    const std::string xdgText =
-        xdgTagText(storedTagAttribute(path, kXdgTagsAttribute).value_or(""), xdgNames);
-    writeTagAttribute(path, kUserTagsAttribute, userTags);
-    writeTagAttribute(path, kXdgTagsAttribute, xdgText.empty() ? std::nullopt : std::optional(xdgText));
+    auto userTags = userTagsToWrite(storedTagAttribute(path, kUserTagsAttribute), wanted);
+    std::string xdgText = xdgTagText(storedTagAttribute(path, kXdgTagsAttribute).value_or(""), xdgNames);
+    return TagAttributes{std::move(userTags), std::move(xdgText)};
+}
+
+// Writes both attributes as worked out, and removes an attribute left with nothing.
+void writeTags(const std::string& path, const TagAttributes& tags) {
+    writeTagAttribute(path, kUserTagsAttribute, tags.userTags);
+    writeTagAttribute(path, kXdgTagsAttribute,
+                      tags.xdgText.empty() ? std::nullopt : std::optional(tags.xdgText));
 }
 
 // Puts back the two tag attributes as a snapshot read them, byte for byte: formed again from the tags,
@@ -217,10 +251,8 @@ void restoreTags(const std::string& path, const MutableAppleAttributes& snapshot
 
 } // namespace
 
+// A symbolic link is an item of its own: its views describe the link, whether or not its target exists.
 std::shared_ptr<const BasicAttributeView> DefaultFileSystem::basicAttributes(const Path& path) const {
-    if (!exists(path)) {
-        return nullptr;
-    }
     auto record = readRecord(path);
     return record ? std::make_shared<DefaultBasicAttributes>(path, std::move(record)) : nullptr;
 }
@@ -236,9 +268,6 @@ std::shared_ptr<const AppleAttributeView> DefaultFileSystem::finderAttributes(co
 }
 
 std::shared_ptr<const FullAttributeView> DefaultFileSystem::allAttributes(const Path& path) const {
-    if (!path.fileSystem().exists(path)) {
-        return nullptr;
-    }
     // The three views are made together from one reading of the item.
     auto record = readRecord(path);
     if (!record) {
@@ -257,23 +286,34 @@ void DefaultFileSystem::updateBasicAttributes(const Path& path, const BasicAttri
     const ItemRecord record = readRecordOrThrow(path);
     const DefaultBasicAttributes current(path, std::make_shared<const ItemRecord>(record));
 
-    // Linux cannot set a birth time: a changed one fails before anything is written.
+    // Every refusal comes before the first write, so that a refused write leaves the item as it was.
+    // Linux cannot set a birth time.
     if (const auto creation = snapshot->creationDate(); creation && creation != current.creationDate()) {
         throw ErrorException(
             Error::posix(EOPNOTSUPP, "the file system does not allow setting the creation date"));
     }
-    throwIfFailed(Platform::setItemTimes(record.path, timespecOf(snapshot->lastAccessedDate()),
-                                         timespecOf(snapshot->lastModifiedDate())));
-    refuseMovedTimes(path, current, *snapshot);
-
+    const timespec accessed = timespecOf(snapshot->lastAccessedDate());
+    const timespec modified = timespecOf(snapshot->lastModifiedDate());
     // The flag only changes when the item's visibility does: a name beginning with "." is hidden without it.
     std::string bytes(record.finderBytes());
     if (snapshot->isInvisible() != current.isInvisible()) {
         bytes = withFlag(std::move(bytes), FinderInfo::Flag::invisible, snapshot->isInvisible());
     }
     bytes = withFlag(std::move(bytes), FinderInfo::Flag::extensionHidden, snapshot->isExtensionHidden());
-    if (bytes != record.finderBytes()) {
-        writeFinderBytes(record, bytes);
+    const bool flagsChanged = bytes != record.finderBytes();
+    if (flagsChanged) {
+        refuseFinderBytes(record);
+    }
+
+    // Times already as asked are not written again: a rollback of a write that never happened writes
+    // nothing, and so cannot fail.
+    if (snapshot->lastAccessedDate() != current.lastAccessedDate() ||
+        snapshot->lastModifiedDate() != current.lastModifiedDate()) {
+        throwIfRefused(Platform::setItemTimes(record.path, accessed, modified), path, false);
+        refuseMovedTimes(path, current, *snapshot);
+    }
+    if (flagsChanged) {
+        writeFinderBytes(path, record, bytes);
     }
 }
 
@@ -294,17 +334,23 @@ void DefaultFileSystem::updatePosixAttributes(const Path& path, const PosixFileA
             throw ErrorException(Error::posix(EINVAL, "no group is named " + name));
         }
     }
+    // A snapshot that puts an item back gives back its whole mode, the set-id bits a change of owner
+    // cleared included; any other values change the read and write bits alone.
+    const auto* snapshot = dynamic_cast<const MutablePosixFileAttributes*>(&values);
+    const std::optional<int> wholeMode =
+        snapshot && snapshot->restoresWholeMode() ? snapshot->wholeMode() : std::nullopt;
     if (owner || group) {
-        throwIfFailed(Platform::setItemOwner(record.path, owner, group));
+        throwIfRefused(Platform::setItemOwner(record.path, owner, group), path, false);
         // The kernel clears the set-id bits of a file that changes hands; they stay cleared.
         record = readRecordOrThrow(path);
     }
     const mode_t mode = record.status.stx_mode & 07777;
     const auto readWrite = static_cast<mode_t>(kReadWritePermissions.mask());
     const mode_t wanted =
-        (mode & ~readWrite) | (static_cast<mode_t>(values.permissions().mask()) & readWrite);
+        wholeMode ? static_cast<mode_t>(*wholeMode) & 07777
+                  : (mode & ~readWrite) | (static_cast<mode_t>(values.permissions().mask()) & readWrite);
     if (wanted != mode) {
-        throwIfFailed(Platform::setItemMode(record.path, wanted));
+        throwIfRefused(Platform::setItemMode(record.path, wanted), path, false);
     }
 }
 
@@ -312,26 +358,24 @@ void DefaultFileSystem::updateFinderAttributes(const Path& path, const AppleAttr
     const ItemRecord record = readRecordOrThrow(path);
     const DefaultAppleAttributes current(path, std::make_shared<const ItemRecord>(record));
 
+    // Every refusal comes before the first write, so that a refused write leaves the item as it was.
     // Nothing is dropped as done: this system keeps no custom icons.
     if (values.icon() != current.icon()) {
         throw ErrorException(Error::posix(EOPNOTSUPP, "this system cannot give an item a custom icon"));
     }
-    // An immutable item takes no other change: it is unlocked first and locked last.
     const bool unlock = !values.isLocked() && current.isLocked();
     const bool lock = values.isLocked() && !current.isLocked();
-    if (unlock) {
-        throwIfFailed(Platform::setItemImmutable(record.path, false));
+    if ((unlock || lock) && !record.isDirectory() && !record.isRegularFile()) {
+        throw ErrorException(Error::posix(EOPNOTSUPP, "only a file or a folder can be locked"));
     }
 
-    if (const auto comment = values.comments(); comment != current.comments()) {
-        if (!comment) {
-            removeExtendedAttribute(path, FinderCommentPropertyName);
-        } else {
-            const auto bytes = finderCommentBytes(*comment);
-            if (!bytes) {
-                throw ErrorException(Error::posix(EILSEQ));
-            }
-            setExtendedAttribute(path, *bytes, FinderCommentPropertyName);
+    const auto comment = values.comments();
+    const bool commentChanged = comment != current.comments();
+    std::optional<std::string> commentBytes;
+    if (commentChanged && comment) {
+        commentBytes = finderCommentBytes(*comment);
+        if (!commentBytes) {
+            throw ErrorException(Error::posix(EILSEQ));
         }
     }
 
@@ -354,20 +398,49 @@ void DefaultFileSystem::updateFinderAttributes(const Path& path, const AppleAttr
     }
     bytes = withFlag(std::move(bytes), FinderInfo::Flag::nameLocked, values.isNameLocked());
     bytes = withFlag(std::move(bytes), FinderInfo::Flag::stationery, values.isStationary());
-    // A failure is thrown, so that an apply that changed nothing on disk is never reported as done.
-    if (bytes != record.finderBytes()) {
-        writeFinderBytes(record, bytes);
+    const bool finderBytesChanged = bytes != record.finderBytes();
+    if (finderBytesChanged) {
+        refuseFinderBytes(record);
     }
 
-    if (const FinderTagSet tags = values.tags(); tags != current.tags()) {
+    const FinderTagSet tags = values.tags();
+    const bool tagsChanged = tags != current.tags();
+    // A snapshot written back with its tags untouched (a rollback) restores what it read.
+    const auto* snapshot = dynamic_cast<const MutableAppleAttributes*>(&values);
+    const bool restoreReadTags = snapshot && !snapshot->tagsEdited();
+    std::optional<TagAttributes> newTags;
+    if (tagsChanged) {
         refuseLink(record);
-        // A snapshot written back with its tags untouched (a rollback) restores what it read.
-        if (const auto* snapshot = dynamic_cast<const MutableAppleAttributes*>(&values);
-            snapshot && !snapshot->tagsEdited()) {
-            restoreTags(record.path, *snapshot);
-        } else {
-            writeTags(record.path, tags);
+        if (!restoreReadTags) {
+            onAttributes(path, [&] { newTags = tagsToWrite(record.path, tags); });
         }
+    }
+
+    // An immutable item takes no other change: it is unlocked first and locked last.
+    if (unlock) {
+        throwIfFailed(Platform::setItemImmutable(record.path, false));
+    }
+    if (commentChanged) {
+        onAttributes(path, [&] {
+            if (commentBytes) {
+                setExtendedAttribute(path, *commentBytes, FinderCommentPropertyName);
+            } else {
+                removeExtendedAttribute(path, FinderCommentPropertyName);
+            }
+        });
+    }
+    // A failure is thrown, so that an apply that changed nothing on disk is never reported as done.
+    if (finderBytesChanged) {
+        writeFinderBytes(path, record, bytes);
+    }
+    if (tagsChanged) {
+        onAttributes(path, [&] {
+            if (newTags) {
+                writeTags(record.path, *newTags);
+            } else {
+                restoreTags(record.path, *snapshot);
+            }
+        });
     }
     if (lock) {
         throwIfFailed(Platform::setItemImmutable(record.path, true));

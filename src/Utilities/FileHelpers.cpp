@@ -7,6 +7,8 @@
 #include "Utilities/FileSystem.h"
 #include "Utilities/FinderComment.h"
 
+#include <cerrno>
+
 std::optional<FileDates> Files::dates(const Path& path) {
     const auto basic = path.fileSystem().basicAttributes(path);
     if (!basic) {
@@ -62,4 +64,38 @@ std::optional<ContentCounts> Files::countContents(const Path& path, bool recursi
         return std::nullopt;
     }
     return counts ? ContentCounts{counts->files, counts->folders} : ContentCounts{};
+}
+
+Error Files::refusalInWords(const Error& error, const Path& item, bool extendedAttributes) {
+    if (error.domain != "posix" || error.text != Error::posix(error.code).text) {
+        return error;
+    }
+    const std::string name = "“" + item.name() + "”";
+    switch (error.code) {
+    case EPERM:
+    case EACCES:
+        return Error::posix(error.code, "You do not have permission to change " + name + ".");
+    case EROFS:
+        return Error::posix(error.code, name + " is on a read-only file system, which takes no changes.");
+    case ENOSPC:
+    case EDQUOT:
+        return Error::posix(error.code, "There is not enough space left on the disk to change " + name + ".");
+    case EOPNOTSUPP:
+        if (extendedAttributes) {
+            return Error::posix(error.code,
+                                "The file system of " + name + " cannot hold extended attributes.");
+        }
+        return error;
+    case EEXIST:
+        return existingItem(item);
+    default:
+        return error;
+    }
+}
+
+Error Files::existingItem(const Path& inTheWay) {
+    const std::string name = inTheWay.name();
+    const auto folder = inTheWay.parent();
+    const std::string where = folder ? "“" + folder->name() + "”" : std::string("this folder");
+    return Error::posix(EEXIST, "An item named “" + name + "” already exists in " + where + ".");
 }

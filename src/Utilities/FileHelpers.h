@@ -2,6 +2,7 @@
 // and how many files and folders a folder holds.
 #pragma once
 
+#include "Platform/Error.h"
 #include "Utilities/AttributeViews.h"
 #include "Utilities/Path.h"
 
@@ -41,4 +42,11 @@ public:
     // count as folders and real folders are counted through (never onto another device); without, only
     // the entries that are not folders count, as files.
     static std::optional<ContentCounts> countContents(const Path& path, bool recursing);
+
+    // A write to the item that the system refused, said as a sentence naming the item where the system's
+    // own text is all the error has (permission, read-only file system, no space, no extended attributes
+    // where `extendedAttributes` says one was being written); an error with words of its own is kept.
+    static Error refusalInWords(const Error& error, const Path& item, bool extendedAttributes = false);
+    // The refusal of a move or rename because `inTheWay` already exists, naming it and its folder.
+    static Error existingItem(const Path& inTheWay);
 };

@@ -1,9 +1,13 @@
 // The shared size cache and the walks under way.
 #include "Utilities/FileSizeCache.h"
 
+#include "Platform/MountedVolumes.h"
+#include "Platform/PathText.h"
 #include "Platform/Threads.h"
 #include "Utilities/AttributeViews.h"
 #include "Utilities/FileSystem.h"
+
+#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
@@ -20,6 +24,11 @@ FileSizeCache& folderSizeCache() {
 
 namespace FolderSizes {
 namespace {
+
+// "folder" and "folder/" are one item: every key is the path without its final separators.
+Path keyOf(const Path& item) {
+    return Path(item.fileSystem(), std::string(Platform::withoutFinalSeparators(item.path())));
+}
 
 struct Asker {
     bool withCounts;
@@ -98,6 +107,13 @@ void finish(const std::shared_ptr<Walk>& walk, const std::optional<Outcome>& out
 
 void start(const std::shared_ptr<Walk>& walk) {
     Threads::runInBackground([walk] {
+        // A walk on a mount that may wait holds this thread, not a place in the pool, while the server
+        // takes its time or never answers: the other file work goes on.
+        const bool mayWait = Platform::itemMayWait(walk->item.toAbsolutePath().path());
+        QThreadPool& pool = Threads::fileWorkPool();
+        if (mayWait) {
+            pool.releaseThread();
+        }
         std::optional<Outcome> outcome;
         if (walk->wanted()) {
             ++g_walksMade;
@@ -117,6 +133,9 @@ void start(const std::shared_ptr<Walk>& walk) {
             }
             outcome = o;
         }
+        if (mayWait) {
+            pool.reserveThread();
+        }
         Threads::runOnMain([walk, outcome] { finish(walk, outcome); });
     });
 }
@@ -135,7 +154,7 @@ void join(const Path& item, const std::shared_ptr<Asker>& asker) {
 } // namespace
 
 std::optional<ItemMeasure> known(const Path& item, bool withCounts) {
-    auto measured = folderSizeCache().get(item);
+    auto measured = folderSizeCache().get(keyOf(item));
     if (measured && withCounts && !measured->counted) {
         return std::nullopt;
     }
@@ -144,8 +163,20 @@ std::optional<ItemMeasure> known(const Path& item, bool withCounts) {
 
 Request measure(const Path& item, bool withCounts, Answer answer) {
     auto asker = std::make_shared<Asker>(Asker{withCounts, std::move(answer)});
-    join(item, asker);
+    join(keyOf(item), asker);
     return asker;
+}
+
+void forget(const Path& item) {
+    folderSizeCache().set(keyOf(item), std::nullopt);
+}
+
+void itemRenamed(const Path& from, const Path& to) {
+    const Path oldKey = keyOf(from);
+    if (const auto measured = folderSizeCache().get(oldKey)) {
+        folderSizeCache().set(oldKey, std::nullopt);
+        folderSizeCache().set(keyOf(to), *measured);
+    }
 }
 
 std::uint64_t walksMade() {

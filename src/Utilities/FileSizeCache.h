@@ -36,6 +36,8 @@ namespace FolderSizes {
 using Request = std::shared_ptr<const void>;
 using Answer = std::function<void(const ItemMeasure&)>;
 
+// "folder" and "folder/" name one item here, for the cache as for the walks under way.
+
 // What the cache holds for the item, counted when `withCounts` asks for it; nothing while unknown.
 std::optional<ItemMeasure> known(const Path& item, bool withCounts);
 
@@ -44,6 +46,12 @@ std::optional<ItemMeasure> known(const Path& item, bool withCounts);
 // already being walked is not walked again: the asker waits for that walk. An item that cannot be read is
 // answered with an unknown size and is not stored. Main thread only.
 [[nodiscard]] Request measure(const Path& item, bool withCounts, Answer answer);
+
+// Drops what is known of the item, so that the next request walks it again. Any thread.
+void forget(const Path& item);
+
+// A renamed item keeps what is known of it under its new name. Any thread.
+void itemRenamed(const Path& from, const Path& to);
 
 // How many walks were made since the process started.
 std::uint64_t walksMade();

@@ -1,6 +1,8 @@
 // Snapshots copy every property of their view once, the sizes only when asked to.
 #include "Utilities/MutableAttributes.h"
 
+#include "Utilities/DefaultAttributeViews.h"
+
 MutableBasicAttributes::MutableBasicAttributes(const BasicAttributeView& view, SnapshotSizes sizes)
     : m_creationDate(view.creationDate()), m_lastModifiedDate(view.lastModifiedDate()),
       m_lastAccessedDate(view.lastAccessedDate()), m_isDirectory(view.isDirectory()),
@@ -29,4 +31,10 @@ std::optional<std::string> MutableAppleAttributes::extendedAttribute(std::string
 }
 
 MutablePosixFileAttributes::MutablePosixFileAttributes(const PosixFileAttributeView& view)
-    : m_owner(view.owner()), m_group(view.group()), m_permissions(view.permissions()) {}
+    : m_owner(view.owner()), m_group(view.group()), m_permissions(view.permissions()) {
+    if (const auto* read = dynamic_cast<const DefaultPosixAttributes*>(&view)) {
+        m_wholeMode = read->wholeMode();
+    } else if (const auto* copy = dynamic_cast<const MutablePosixFileAttributes*>(&view)) {
+        m_wholeMode = copy->m_wholeMode;
+    }
+}

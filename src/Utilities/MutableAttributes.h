@@ -4,6 +4,7 @@
 
 #include "Utilities/AttributeViews.h"
 
+#include <optional>
 #include <utility>
 
 // Whether a snapshot copies the sizes of its view. A folder's sizes are summed over its whole tree: a
@@ -137,8 +138,18 @@ public:
     void setGroup(std::string value) { m_group = std::move(value); }
     void setPermissions(FilePermissions value) { m_permissions = value; }
 
+    // The whole mode (set-id and sticky bits included) of the item the view was read from, when the view
+    // knew it.
+    std::optional<int> wholeMode() const { return m_wholeMode; }
+    // Whether the permissions writer gives back that whole mode instead of changing the read and write bits
+    // alone: a rollback puts back the set-id bits a change of owner cleared.
+    bool restoresWholeMode() const { return m_restoresWholeMode; }
+    void setRestoresWholeMode(bool value) { m_restoresWholeMode = value; }
+
 private:
     std::string m_owner;
     std::string m_group;
     FilePermissions m_permissions;
+    std::optional<int> m_wholeMode;
+    bool m_restoresWholeMode = false;
 };

@@ -547,13 +547,16 @@ TEST_F(ApplyTest, OnAFileSystemWithoutExtendedAttributesOrFlagsAFinderEditFailsA
     if (!mount.made()) {
         GTEST_SKIP() << "no file system without extended attributes can be mounted here";
     }
-    const std::string noAttributes = ::strerror(EOPNOTSUPP);
+    // Said in words, naming the item.
+    const auto noAttributes = [](EditableField field) {
+        return "The file system of “" + std::string(caseName(field)) + "” cannot hold extended attributes.";
+    };
     const std::vector<std::tuple<EditableField, PendingValue, std::string>> cases = {
         {EditableField::tags, FieldValue(FinderTagSet{FinderTag("Red", Color("#F15B5B", "Red"))}),
-         noAttributes},
-        {EditableField::nameLocked, FieldValue(true), noAttributes},
-        {EditableField::typeCode, FieldValue("TEXT"s), noAttributes},
-        {EditableField::hiddenExtension, FieldValue(true), noAttributes},
+         noAttributes(EditableField::tags)},
+        {EditableField::nameLocked, FieldValue(true), noAttributes(EditableField::nameLocked)},
+        {EditableField::typeCode, FieldValue("TEXT"s), noAttributes(EditableField::typeCode)},
+        {EditableField::hiddenExtension, FieldValue(true), noAttributes(EditableField::hiddenExtension)},
         {EditableField::fileLocked, FieldValue(true), "this file system cannot lock items"},
     };
     for (const auto& [field, value, text] : cases) {
@@ -669,4 +672,49 @@ TEST_F(ApplyTest, ADateTheFileSystemCannotHoldFailsApplyInsteadOfBeingMoved) {
     EXPECT_TRUE(store->state().changes.empty());
     EXPECT_EQ(onDisk(item.path()).modified, 2000000000);
     EXPECT_EQ(onDisk(item.path()).modifiedNs, 999999999);
+}
+
+TEST_F(ApplyTest, AFailedApplyGivesBackTheSetIdBitsAChangeOfOwnerCleared) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "giving an item to another owner needs root";
+    }
+    for (const unsigned mode : {04755u, 02755u, 06750u}) {
+        SCOPED_TRACE(mode);
+        const Path item = file("set-id " + std::to_string(mode));
+        ASSERT_EQ(::chmod(item.path().c_str(), mode), 0);
+        const OnDisk before = onDisk(item.path());
+        writeFile(environment.path("taken"), "keep");
+        show(item);
+        edit(EditableField::owner, FieldValue(Platform::userName(65534)));
+        edit(EditableField::name, FieldValue("taken"s));
+        apply();
+        EXPECT_EQ(onDisk(item.path()), before);
+        EXPECT_EQ(readFile(environment.path("taken")), "keep");
+        ::unlink(environment.path("taken").c_str());
+    }
+}
+
+TEST_F(ApplyTest, OnAReadOnlyFileSystemApplySaysSoAndPutsBackOnlyWhatItBegan) {
+    const std::string folder = environment.makeFolder("read-only");
+    FileSystemTestSupport::ScopedMount mount(folder);
+    if (!mount.made()) {
+        GTEST_SKIP() << "no file system can be mounted here";
+    }
+    const std::string path = folder + "/item";
+    writeFile(path, "data");
+    if (::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+        GTEST_SKIP() << "the file system cannot be made read-only here";
+    }
+    const OnDisk before = onDisk(path);
+    show(Path(path));
+    edit(EditableField::modified, FieldValue(Date{1500000000, 0}));
+    edit(EditableField::groupPermissions, FieldValue(FilePermissions(0)));
+    apply();
+    EXPECT_EQ(onDisk(path), before);
+    ASSERT_FALSE(services.alerts->shown().empty());
+    EXPECT_EQ(services.alerts->shown().back().alert.informativeText.toStdString(),
+              "“item” is on a read-only file system, which takes no changes.");
+    // The one failed write is all there was: nothing was written, so no rollback failed.
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].starts_with("failed to apply changes.")) << errors[0];
 }

@@ -3,6 +3,7 @@
 #include "InfoWindowTestFixture.h"
 
 #include "App/ItemsMoved.h"
+#include "App/ItemsTrashed.h"
 #include "InfoWindow/BasicInformationPanel.h"
 #include "Utilities/FileHelpers.h"
 #include "Utilities/FileSystem.h"
@@ -160,4 +161,41 @@ TEST_F(InfoWindowTest, SaveAndCloseWritesTheEditsThenCloses) {
     ASSERT_TRUE(waitUntil([&] { return delegate->reactor->state().activeWindows.empty(); }));
     EXPECT_TRUE(std::filesystem::exists(environment.path("saved.txt")));
     EXPECT_FALSE(std::filesystem::exists(item.path()));
+}
+
+TEST_F(InfoWindowTest, ThePickerFollowsItemsByIdentityThroughATrashAndSeveralMovesAtOnce) {
+    const Path a = file("a.txt", "a");
+    const Path b = file("b.txt", "b");
+    const Path c = file("c.txt", "c");
+    const Path d = file("d.txt", "d");
+    auto window = open({a, b, c, d});
+    ASSERT_TRUE(window);
+    auto* picker = control<QComboBox>(window, "filePicker");
+    // One notification: b trashed, a and d moved, so that the count and the places of the paths change.
+    const Path movedA(environment.path("moved a.txt"));
+    const Path movedD(environment.path("moved d.txt"));
+    ASSERT_TRUE(a.fileSystem().move(a, movedA));
+    ASSERT_TRUE(d.fileSystem().move(d, movedD));
+    window->core->dispatchEvent<ItemsTrashed>(std::vector<Path>{b}, std::nullopt);
+    window->core->dispatchEvent<ItemsMoved>(std::map<Path, Path>{{a, movedA}, {d, movedD}});
+    settle();
+    EXPECT_EQ(picker->itemText(0), "moved a.txt");
+    EXPECT_EQ(picker->itemText(2), "c.txt");
+    EXPECT_EQ(picker->itemText(3), "moved d.txt");
+
+    // Choosing a moved entry shows that item and keeps nothing of the edits made to another.
+    const auto pick = [&](int index) {
+        picker->setCurrentIndex(index);
+        Q_EMIT picker->activated(index);
+        settle();
+    };
+    pick(3);
+    EXPECT_EQ(window->core->state().shownItem(), movedD);
+    pick(0);
+    EXPECT_EQ(window->core->state().shownItem(), movedA);
+    window->core->dispatchEvent<FieldUpdated>(EditableField::invisible, PendingValue(true));
+    settle();
+    pick(2);
+    EXPECT_EQ(window->core->state().shownItem(), c);
+    EXPECT_TRUE(window->core->state().changes.empty());
 }

@@ -224,3 +224,22 @@ TEST_F(InfoWindowTest, AFolderSizeIsCopiedFromTheWalkUnderWayOrTheCacheWithoutAW
     EXPECT_EQ(clipboard(), "1,234 bytes");
     EXPECT_EQ(FolderSizes::walksMade() - before, 1u);
 }
+
+TEST_F(InfoWindowTest, AFolderSizeThatArrivesAfterSomethingElseWasCopiedLeavesTheClipboardAlone) {
+    const Path tree = folder("late");
+    file("late/one", std::string(1200, 'x'));
+    Pasteboard::setString(kUntouched);
+    std::shared_ptr<InfoWindow> window;
+    {
+        BusyFileWorkPool busy;
+        window = open({tree});
+        ASSERT_TRUE(window);
+        window->core->dispatchCommand<CopyAttribute>(CopyableAttribute::sizeInfo);
+        settle();
+        // The person copies something else while the size is still being added up.
+        Pasteboard::setString("copied since");
+    }
+    ASSERT_TRUE(waitUntil([&] { return FolderSizes::known(tree, false).has_value(); }));
+    settle();
+    EXPECT_EQ(clipboard(), "copied since");
+}

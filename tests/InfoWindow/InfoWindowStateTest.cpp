@@ -171,8 +171,11 @@ TEST_F(InfoWindowStateTest, ATypeCodeEditWithoutValueClearsOnlyAnExistingCode) {
 
 TEST_F(InfoWindowStateTest, AnItemThatCannotBeReadKeepsEveryEdit) {
     const Path gone(environment.path("gone.txt"));
-    const auto state =
-        fold(showing({gone}), FieldUpdated(EditableField::name, FieldValue(std::string("gone.txt"))));
+    // Nothing to compare with: even the flag an item usually has is kept as an edit. (A name is the path's
+    // own: typing it back is no edit, readable or not.)
+    auto state = fold(showing({gone}), FieldUpdated(EditableField::invisible, FieldValue(false)));
+    EXPECT_EQ(state.changes.size(), 1u);
+    state = fold(state, FieldUpdated(EditableField::name, FieldValue(std::string("gone.txt"))));
     EXPECT_EQ(state.changes.size(), 1u);
 }
 

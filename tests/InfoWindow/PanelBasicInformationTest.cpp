@@ -3,6 +3,7 @@
 #include "InfoWindowTestFixture.h"
 
 #include "InfoWindow/BasicInformationPanel.h"
+#include "InfoWindow/InfoWindowCommands.h"
 #include "InfoWindow/PanelHelpers.h"
 #include "Platform/Xattr.h"
 #include "Utilities/FileHelpers.h"
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStandardItemModel>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -71,9 +73,10 @@ TEST_F(InfoWindowTest, BasicPanelShowsTheItem) {
 }
 
 TEST_F(InfoWindowTest, AnItemInTheRootFolderIsLocatedByTheVolumeNameAndASlash) {
-    auto window = open({Path("/tmp")});
+    // A small folder: the panel adds up the shown folder's size, and /tmp may hold anything.
+    auto window = open({Path("/dev")});
     ASSERT_TRUE(window);
-    const std::string volume = FileSystems::default_().volumeName(Path("/tmp")).value_or("");
+    const std::string volume = FileSystems::default_().volumeName(Path("/dev")).value_or("");
     EXPECT_EQ(control<QLabel>(window, "locationField")->text().toStdString(), volume + "/");
 }
 
@@ -273,4 +276,89 @@ TEST_F(InfoWindowTest, SetAndAdjustOpenTheDateSheetsOverTheWindow) {
     ASSERT_TRUE(waitUntil([&] { return openedControllers().size() == 2; }));
     EXPECT_EQ(openedControllers().back(), "DatePickerSheetController");
     EXPECT_TRUE(window->core->state().changes.empty());
+}
+
+TEST_F(InfoWindowTest, AFolderRenamedByApplyKeepsItsSizeWithoutAnotherWalk) {
+    const Path tree = folder("before");
+    file("before/one", std::string(800, 'x'));
+    auto window = open({tree});
+    ASSERT_TRUE(window);
+    auto* size = control<QLabel>(window, "totalSizeField");
+    ASSERT_TRUE(waitUntil([&] { return size->text() != "Calculating..."; }));
+    const QString shown = size->text();
+    const std::uint64_t walks = FolderSizes::walksMade();
+
+    window->core->dispatchEvent<FieldUpdated>(EditableField::name,
+                                              PendingValue(FieldValue(std::string("after"))));
+    window->core->dispatchCommand<AcceptChanges>();
+    settle();
+    ASSERT_EQ(window->core->state().paths, std::vector<Path>{Path(environment.path("after"))});
+    EXPECT_EQ(size->text(), shown);
+    EXPECT_EQ(FolderSizes::walksMade(), walks);
+}
+
+TEST_F(InfoWindowTest, ADanglingLinkShowsItsOwnDatesAndLocation) {
+    const Path dated = file("dated.txt");
+    setTimes(dated, 1000000000, 1100000000);
+    const std::string link = environment.path("dangling");
+    ASSERT_EQ(::symlink("nowhere", link.c_str()), 0);
+    struct ::stat own {};
+    ASSERT_EQ(::lstat(link.c_str(), &own), 0);
+    auto window = open({dated, Path(link)});
+    ASSERT_TRUE(window);
+    auto* modified = control<QComboBox>(window, "modifiedField");
+    const QString before = modified->currentText();
+    const QString location = control<QLabel>(window, "locationField")->text();
+    ASSERT_FALSE(location.isEmpty());
+
+    window->core->dispatchEvent<SelectedPathUpdated>(Path(link));
+    settle();
+    EXPECT_NE(modified->currentText(), before);
+    EXPECT_EQ(modified->currentData().value<Date>().seconds, own.st_mtim.tv_sec);
+    EXPECT_TRUE(modified->isEnabled());
+    // The link's folder, with its volume's name, as for the file beside it.
+    EXPECT_EQ(control<QLabel>(window, "locationField")->text(), location);
+}
+
+TEST_F(InfoWindowTest, OnlyWhatCanBeWrittenIsOfferedForTheCreationDate) {
+    const Path item = file("item.txt");
+    auto window = open({item});
+    ASSERT_TRUE(window);
+    auto* created = control<QComboBox>(window, "createdField");
+    if (!created->isEnabled()) {
+        GTEST_SKIP() << "the file system keeps no creation dates";
+    }
+    auto* model = qobject_cast<QStandardItemModel*>(created->model());
+    ASSERT_TRUE(model);
+    // Now, Copy from, Set and Adjust would each record a creation date Apply can only refuse.
+    for (const int index : {2, 3, 5, 6}) {
+        EXPECT_FALSE(model->item(index)->isEnabled()) << index;
+    }
+    auto* modifiedModel =
+        qobject_cast<QStandardItemModel*>(control<QComboBox>(window, "modifiedField")->model());
+    for (const int index : {2, 3, 5, 6}) {
+        EXPECT_TRUE(modifiedModel->item(index)->isEnabled()) << index;
+    }
+}
+
+TEST_F(InfoWindowTest, TheWindowKeepsItsWidthWhenMarkersAppearOrAnotherItemIsChosen) {
+    const Path shortName = file("a");
+    const Path longName =
+        file("a name long enough to be wider than the whole window would be for the other item.txt");
+    const Path dir = folder("a folder");
+    auto window = open({shortName, longName, dir});
+    ASSERT_TRUE(window);
+    auto* picker = control<QComboBox>(window, "filePicker");
+    // The picker is wide enough for its longest entry.
+    EXPECT_GE(picker->width(), picker->fontMetrics().horizontalAdvance(longName.displayName()));
+    const int width = window->window()->width();
+    window->core->dispatchEvent<FieldUpdated>(EditableField::invisible, PendingValue(true));
+    window->core->dispatchEvent<FieldUpdated>(EditableField::modified, PendingValue(Date{1000, 0}));
+    settle();
+    EXPECT_EQ(window->window()->width(), width);
+    for (const Path& item : {longName, dir, shortName}) {
+        window->core->dispatchEvent<SelectedPathUpdated>(item);
+        settle();
+        EXPECT_EQ(window->window()->width(), width) << item.path();
+    }
 }

@@ -11,6 +11,7 @@
 
 #include <gmock/gmock.h>
 
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace std::string_literals;
@@ -175,4 +176,52 @@ TEST_F(InfoWindowTest, CopyingTheFileTypeFromAChosenFileRecordsItAsAnEdit) {
     // The panel keeps showing the file's codes; the pending ones show in the button bar.
     EXPECT_EQ(control<QComboBox>(window, "typeCodeField")->currentText(), "----");
     EXPECT_TRUE(control<QWidget>(window, "applyButton")->isVisible());
+}
+
+TEST_F(InfoWindowTest, AVanishedItemShowsNoneOfTheValuesOfTheItemShownBefore) {
+    if (!environment.supportsUserXattrs()) {
+        GTEST_SKIP() << "user.* extended attributes are not supported in " << environment.root();
+    }
+    const Path described = file("described.txt", "12345");
+    Files::setComment(described, "a comment");
+    const std::string info = "TEXTttxt\x10\x10"s + std::string(22, '\0'); // name locked, extension hidden
+    ASSERT_EQ(::setxattr(described.path().c_str(), "user.com.apple.FinderInfo", info.data(), info.size(), 0),
+              0);
+    const Path vanishing = file("vanishing.txt");
+    auto window = open({described, vanishing});
+    ASSERT_TRUE(window);
+    ASSERT_EQ(control<QLabel>(window, "commentsField")->text(), "a comment");
+    ASSERT_EQ(control<QComboBox>(window, "typeCodeField")->currentText(), "TEXT");
+    ASSERT_TRUE(control<QCheckBox>(window, "extensionHiddenCheckbox")->isChecked());
+
+    ASSERT_EQ(::unlink(vanishing.path().c_str()), 0);
+    window->core->dispatchEvent<SelectedPathUpdated>(vanishing);
+    settle();
+    EXPECT_EQ(control<QLabel>(window, "commentsField")->text(), "");
+    EXPECT_EQ(control<QComboBox>(window, "typeCodeField")->currentText(), "----");
+    EXPECT_EQ(control<QComboBox>(window, "creatorCodeField")->currentText(), "----");
+    for (const char* name : {"dataForkSizeField", "resourceForkSizeField", "versionField"}) {
+        EXPECT_FALSE(control<QWidget>(window, name)->isVisible()) << name;
+    }
+    for (const char* name :
+         {"nameLockedCheckbox", "lockedCheckbox", "extensionHiddenCheckbox", "invisibleCheckbox"}) {
+        EXPECT_FALSE(control<QCheckBox>(window, name)->isChecked()) << name;
+        EXPECT_FALSE(control<QCheckBox>(window, name)->isEnabled()) << name;
+    }
+    EXPECT_EQ(control<QLabel>(window, "kindLabel")->text(), "Unknown File Type");
+    EXPECT_EQ(control<QComboBox>(window, "modifiedField")->currentText(), "Unknown");
+    EXPECT_FALSE(control<QComboBox>(window, "modifiedField")->isEnabled());
+    EXPECT_EQ(control<QComboBox>(window, "groupPopup")->currentText(), "Unknown");
+}
+
+TEST_F(InfoWindowTest, CopyingCodesIsOfferedOnlyForARegularFile) {
+    const Path dir = folder("dir");
+    const Path plain = file("plain.txt");
+    auto window = open({dir, plain});
+    ASSERT_TRUE(window);
+    auto* clone = control<QWidget>(window, "cloneCodesButton");
+    EXPECT_FALSE(clone->isEnabled());
+    window->core->dispatchEvent<SelectedPathUpdated>(plain);
+    settle();
+    EXPECT_TRUE(clone->isEnabled());
 }

@@ -5,6 +5,7 @@
 #include "InfoWindow/BasicInformationPanel.h"
 #include "InfoWindow/PanelHelpers.h"
 #include "InfoWindow/PermissionsPanel.h"
+#include "Platform/ItemAttributes.h"
 #include "Utilities/AttributeViews.h"
 #include "Utilities/FileSystem.h"
 
@@ -135,9 +136,13 @@ TEST_F(PermissionsPanelTest, OwnerPopUpListsOwnerRootAndTheOtherAccounts) {
     EXPECT_TRUE(window->core->state().changes.empty());
     EXPECT_FALSE(control<QLabel>(window, "ownerChangedMarker")->isVisible());
 
-    // Groups are sorted; the file's group (nobody's) is not among them, so none is selected.
+    // Groups are sorted; the file's own group is held too, though the group list leaves it out, and shown.
+    const QString group = QString::fromStdString(item.fileSystem().posixAttributes(item)->group());
     auto* groupPopup = control<QComboBox>(window, "groupPopup");
-    EXPECT_EQ(titles(groupPopup), (QStringList{"admin", "staff", "wheel"}));
+    QStringList groups{"admin", "staff", "wheel", group};
+    groups.sort();
+    EXPECT_EQ(titles(groupPopup), groups);
+    EXPECT_EQ(groupPopup->currentText(), group);
     choose(groupPopup, "staff");
     settle();
     EXPECT_EQ(pendingValue<std::string>(window->core->state(), EditableField::group), "staff");
@@ -250,4 +255,22 @@ TEST_F(PermissionsPanelTest, ChoicesInThePopUpsAreOnDiskAfterApply) {
     EXPECT_EQ(control<QComboBox>(window, "groupPermissionsPopup")->currentIndex(), 2);
     EXPECT_FALSE(control<QLabel>(window, "groupPermissionsChangedMarker")->isVisible());
     EXPECT_TRUE(services.alerts->shown().empty());
+}
+
+TEST_F(PermissionsPanelTest, TheGroupPopUpHoldsTheItemsOwnGroupWhenItsNameBeginsWithAnUnderscore) {
+    const auto underscored = Platform::groupId("_ssh");
+    if (!underscored || ::geteuid() != 0) {
+        GTEST_SKIP() << "needs root and a group named _ssh";
+    }
+    const Path item = file("agent");
+    ASSERT_EQ(::chown(item.path().c_str(), 0, *underscored), 0);
+    auto window = open({item});
+    ASSERT_TRUE(window);
+    // The account list leaves "_" names out, as the system's does for accounts.
+    useAccounts(window, "root:x:0:0::/root:/bin/sh\n",
+                "root:x:0:\n_ssh:x:" + std::to_string(*underscored) + ":\n");
+    auto* groupPopup = control<QComboBox>(window, "groupPopup");
+    EXPECT_EQ(groupPopup->currentText(), "_ssh");
+    EXPECT_EQ(titles(groupPopup), (QStringList{"_ssh", "root"}));
+    EXPECT_FALSE(control<QLabel>(window, "groupChangedMarker")->isVisible());
 }

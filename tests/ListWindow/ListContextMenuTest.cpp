@@ -214,3 +214,49 @@ TEST_F(ListContextMenuTest, TheItemsWithABehaviourActAndTheOthersStayDisabled) {
     EXPECT_THAT(rowNames(*window), ElementsAre("c"));
     EXPECT_TRUE(exists("a.txt"));
 }
+
+TEST_F(ListContextMenuTest, CommandsAreOfferedOnlyWhereTheyAct) {
+    const Path top = folder("top");
+    file("top/entry");
+    auto window = open({top, file("b")});
+    auto& rows = model(*window);
+    auto* outline = window->outlineView();
+    outline->expand(rows.index(0, 0));
+    settle();
+    const QModelIndex entry = rows.index(0, 0, rows.index(0, 0));
+    ASSERT_TRUE(entry.isValid());
+
+    struct Case {
+        const char* what;
+        QModelIndexList selected;
+        // Context menu: Show in File Manager, Get Info, Remove from List; toolbar: Remove, Trash, Open,
+        // Info.
+        std::vector<bool> enabled;
+    };
+    const std::vector<Case> cases{
+        {"nothing selected", {}, {false, false, false, false, false, false, true}},
+        {"an entry of a folder only", {entry}, {true, true, false, false, true, true, true}},
+        {"a top-level row", {rows.index(1, 0)}, {true, true, true, true, true, true, true}},
+        {"an entry and a top-level row", {entry, rows.index(1, 0)}, {true, true, true, true, true, true, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        outline->selectionModel()->clearSelection();
+        for (const QModelIndex& index : c.selected) {
+            outline->selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+        settle();
+        // A right click below the rows, so that the selection stays as it is.
+        rightClick(*window, -1);
+        QMenu* menu = window->contextMenu();
+        const std::vector<bool> enabled{itemTagged(menu, 3)->isEnabled(),
+                                        itemTagged(menu, 4)->isEnabled(),
+                                        itemTagged(menu, 12)->isEnabled(),
+                                        window->window()->findChild<QAction*>("removeItemAction")->isEnabled(),
+                                        window->window()->findChild<QAction*>("moveToTrashAction")->isEnabled(),
+                                        window->window()->findChild<QAction*>("openToolbarAction")->isEnabled(),
+                                        window->window()->findChild<QAction*>("infoToolbarAction")->isEnabled()};
+        EXPECT_EQ(enabled, c.enabled);
+        closeMenu(*window);
+    }
+}

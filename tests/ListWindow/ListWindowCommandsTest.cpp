@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <sys/xattr.h>
 
 using ::testing::ElementsAre;
@@ -156,7 +157,9 @@ TEST_F(ListWindowTest, AFailedTrashKeepsTheRowsAndLogsTheError) {
     window->moveSelectedToTrash();
     settle();
     EXPECT_THAT(rowNames(*window), ElementsAre("a"));
-    EXPECT_TRUE(logged(Severity::error, "failed to recycle items. item=[] error="));
+    EXPECT_TRUE(logged(Severity::error, "failed to recycle items. item=[] error=[" + environment.path("a")));
+    ASSERT_EQ(services.alerts->shown().size(), 1);
+    EXPECT_EQ(services.alerts->shown()[0].alert.message, "An item was not moved to the trash.");
 }
 
 TEST_F(ListWindowTest, ChangingCaseRenamesTheBaseAndKeepsTheExtension) {
@@ -411,18 +414,41 @@ TEST_F(ListWindowTest, EveryRowOfARenamedItemFollowsItEntriesAndItemsInsideInclu
     EXPECT_EQ(rows.items()[2]->fullPath(), rows.items()[1]->volumeName() + environment.path("old sub"));
 }
 
-TEST_F(ListWindowTest, APartlyFailedTrashRemovesTheRowsOfTheItemsThatWent) {
-    auto window = open({file("a"), file("b"), file("c")});
-    select(*window, {0, 1});
+TEST_F(ListWindowTest, APartlyFailedTrashRemovesTheRowsOfTheItemsThatWentAndTellsOfEveryOneThatStayed) {
+    // One item went; one vanished behind the window's back; one lies in the trash already.
+    const std::string trash = std::string(std::getenv("XDG_DATA_HOME")) + "/Trash/files";
+    std::filesystem::create_directories(trash);
+    writeFile(trash + "/old", "x");
+    ASSERT_EQ(::chmod((std::string(std::getenv("XDG_DATA_HOME")) + "/Trash").c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(trash.c_str(), 0700), 0);
+    auto window = open({file("a"), file("b"), Path(trash + "/old"), file("c")});
+    select(*window, {0, 1, 2});
     std::filesystem::remove(environment.path("b"));
     window->moveSelectedToTrash();
     settle();
-    EXPECT_THAT(rowNames(*window), ElementsAre("b", "c"));
-    EXPECT_TRUE(std::filesystem::exists(std::string(std::getenv("XDG_DATA_HOME")) + "/Trash/files/a"));
-    EXPECT_TRUE(
-        logged(Severity::error, "failed to recycle items. item=[" + Path(environment.path("a")).uri()));
+    EXPECT_THAT(rowNames(*window), ElementsAre("b", "old", "c"));
+    EXPECT_TRUE(std::filesystem::exists(trash + "/a"));
+    EXPECT_TRUE(std::filesystem::exists(trash + "/old"));
+
+    // The log names both items that stayed, each with its error.
+    const auto errors = messages(Severity::error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0].rfind("failed to recycle items. item=[" + Path(environment.path("a")).uri(), 0), 0);
+    EXPECT_NE(errors[0].find(environment.path("b") + ": No such file or directory"), std::string::npos);
+    EXPECT_NE(errors[0].find(trash + "/old: an item in the trash cannot be moved to the trash again"),
+              std::string::npos);
     EXPECT_TRUE(
         logged(Severity::debug, "recycled items successfully. items=[" + environment.path("a") + "]"));
+
+    // One alert over the list window names each of them and why.
+    ASSERT_EQ(services.alerts->shown().size(), 1);
+    const Alert& alert = services.alerts->shown()[0].alert;
+    EXPECT_EQ(alert.style, Alert::Style::warning);
+    EXPECT_EQ(alert.window, window->window());
+    EXPECT_EQ(alert.message, "Some items were not moved to the trash.");
+    EXPECT_EQ(alert.informativeText, QString::fromUtf8("\u201Cb\u201D: No such file or directory.\n"
+                                                       "\u201Cold\u201D: An item in the trash cannot be moved "
+                                                       "to the trash again."));
 }
 
 TEST_F(ListWindowTest, RenamedRowsStaySelectedAndAnExpandedFolderShowsItsEntriesAgain) {
@@ -455,4 +481,28 @@ TEST_F(ListWindowTest, RenamedRowsStaySelectedAndAnExpandedFolderShowsItsEntries
     EXPECT_EQ(window->selectedItemName()->text(), "a.txt");
     EXPECT_NE(window->selectedItemModifiedDate()->text(), "Unknown");
     EXPECT_EQ(window->selectedItemSize()->text(), "3 bytes");
+}
+
+TEST_F(ListWindowTest, RemovingManyRowsTakesEveryRowOfTheirItemsAndNoOther) {
+    // Enough rows that their names are gathered off the main thread.
+    std::vector<Path> items;
+    for (int i = 0; i < 10000; ++i) {
+        items.push_back(file("many/f" + std::to_string(i)));
+    }
+    // A second row of the first item, not selected, goes with it; an item not selected stays.
+    items.push_back(items.front());
+    items.push_back(file("keep"));
+    auto window = open(items);
+    auto& rows = model(*window);
+    ASSERT_EQ(rows.items().size(), 10002);
+    window->outlineView()->selectionModel()->select(
+        QItemSelection(rows.index(0, 0), rows.index(9999, 0)),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    settle();
+    window->removeItem();
+    settle();
+    EXPECT_THAT(rowNames(*window), ElementsAre("keep"));
+    EXPECT_FALSE(window->outlineView()->selectionModel()->hasSelection());
+    EXPECT_EQ(window->window()->windowTitle(), "Items: 1");
+    EXPECT_TRUE(exists("many/f0"));
 }

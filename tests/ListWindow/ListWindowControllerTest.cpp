@@ -242,3 +242,30 @@ TEST_F(ListWindowTest, ByteCountsReadTheSameInTheColumnAndTheDetailsPaneAndDates
             << name;
     }
 }
+
+TEST_F(ListWindowTest, AShrinkingWindowKeepsRowsShownAndTheNameColumnFitsTheNames) {
+    const std::string longName = "a rather long file name that needs its room.txt";
+    std::vector<Path> items{file(longName)};
+    for (int i = 0; i < 30; ++i) {
+        items.push_back(file("f" + std::to_string(i)));
+    }
+    auto window = open(items);
+    window->window()->resize(1100, 700);
+    settle();
+    auto* outline = window->outlineView();
+    auto* details = window->detailsTabView();
+    const int rowHeight = outline->fontMetrics().height();
+    // Grown, the rows get the room and the pane keeps no more than it needs.
+    EXPECT_GT(outline->height(), details->height());
+    EXPECT_LE(details->height(), details->sizeHint().height());
+
+    const int nameSection = model(*window).columnNamed("name");
+    EXPECT_GE(outline->header()->sectionSize(nameSection),
+              outline->fontMetrics().horizontalAdvance(QString::fromStdString(longName)));
+
+    // Shrunk, the pane gives up its height first; the outline still shows several rows.
+    window->window()->resize(1100, 200);
+    settle();
+    EXPECT_GE(outline->viewport()->height(), 4 * rowHeight);
+    EXPECT_LT(details->height(), details->sizeHint().height()) << window->window()->height() << " " << outline->height();
+}

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -61,7 +63,6 @@ TEST_F(ListWindowTest, AFoldersEntriesAreBuiltFromOneListingWhenItIsExpanded) {
     const Path top = folder("top");
     file("top/a", "12");
     folder("top/sub");
-    // An entry whose row cannot be built (its target is gone) still shows its name.
     std::filesystem::create_symlink(environment.path("nowhere"), environment.path("top/dangling"));
     auto window = open({top});
     auto& rows = model(*window);
@@ -85,7 +86,6 @@ TEST_F(ListWindowTest, AFoldersEntriesAreBuiltFromOneListingWhenItIsExpanded) {
     EXPECT_TRUE(rows.hasChildren(rows.index(byName["sub"], 0, parent)));
     // A folder's entry is named as the listing names it, with its final "/".
     EXPECT_EQ(rows.item(rows.index(byName["sub"], 0, parent))->source.path(), environment.path("top/sub/"));
-    EXPECT_EQ(cell(rows, byName["dangling"], "size", parent), "");
     EXPECT_TRUE(logged(Severity::debug,
                        "Converting path to list item completed. path=[" + environment.path("top/a")));
 
@@ -96,7 +96,7 @@ TEST_F(ListWindowTest, AFoldersEntriesAreBuiltFromOneListingWhenItIsExpanded) {
     settle();
     EXPECT_EQ(rows.rowCount(parent), 3);
 
-    // Selecting every entry names only those that can be acted on.
+    // Selecting every entry names each of them.
     auto* selection = window->outlineView()->selectionModel();
     for (int i = 0; i < 3; ++i) {
         selection->select(rows.index(i, 0, parent), QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -106,7 +106,38 @@ TEST_F(ListWindowTest, AFoldersEntriesAreBuiltFromOneListingWhenItIsExpanded) {
     for (const auto& name : names(window->core->state().selectedItems())) {
         selected.insert(name);
     }
-    EXPECT_EQ(selected, (std::set<std::string>{"a", "sub"}));
+    EXPECT_EQ(selected, (std::set<std::string>{"a", "dangling", "sub"}));
+}
+
+TEST_F(ListWindowTest, ADanglingLinkGetsARowDescribingTheLinkAtTheTopAndInAFolder) {
+    const Path top = folder("top");
+    const std::string link = environment.path("top/dangling");
+    std::filesystem::create_symlink(environment.path("nowhere"), link);
+    // The link's own date, not another item's.
+    struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, link.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    auto window = open({top, Path(link)});
+    auto& rows = model(*window);
+    window->outlineView()->expand(rows.index(0, 0));
+    settle();
+    ASSERT_EQ(rows.rowCount(), 2);
+    ASSERT_EQ(rows.rowCount(rows.index(0, 0)), 1);
+    EXPECT_EQ(window->window()->windowTitle(), "Items: 3");
+    for (const QModelIndex& index : {rows.index(1, 0), rows.index(0, 0, rows.index(0, 0))}) {
+        const PathListItem* row = rows.item(index);
+        ASSERT_TRUE(row);
+        EXPECT_FALSE(row->isPlaceholder());
+        EXPECT_EQ(row->source.withoutFinalSeparator(), link);
+        EXPECT_FALSE(row->isExpandable);
+        EXPECT_EQ(row->lastModifiedDate.seconds, 1000000000);
+        EXPECT_EQ(rows.data(index.siblingAtColumn(rows.columnNamed("size"))).toString(), QString::fromUtf8("\u2014"));
+    }
+    // The details pane shows it too.
+    window->outlineView()->selectionModel()->select(rows.index(1, 0), QItemSelectionModel::ClearAndSelect |
+                                                                          QItemSelectionModel::Rows);
+    settle();
+    EXPECT_EQ(window->selectedItemName()->text(), "dangling");
+    EXPECT_NE(window->selectedItemModifiedDate()->text(), "Unknown");
 }
 
 TEST_F(ListWindowTest, SortingIsStableByTheDescriptorsInOrderAndSortsEntriesButNotLaterRows) {
@@ -132,15 +163,18 @@ TEST_F(ListWindowTest, SortingIsStableByTheDescriptorsInOrderAndSortsEntriesButN
 
     // No descriptors, or descriptors under which everything ties: the order stays.
     rows.sortDescriptorsDidChange();
+    settle();
     EXPECT_THAT(rowNames(*window), ElementsAre("b", "a", "c", "top"));
     rows.setSortDescriptors({{"childCount", true}, {"isExpandable", true}});
     rows.sortDescriptorsDidChange();
+    settle();
     EXPECT_THAT(rowNames(*window), ElementsAre("b", "a", "c", "top"));
 
     // Size ties between a and b are decided by the second descriptor, the date; the folder's entries are
     // sorted by the same descriptors.
     rows.setSortDescriptors({{"byteCount", false}, {"lastModifiedDate", true}});
     rows.sortDescriptorsDidChange();
+    settle();
     EXPECT_THAT(rowNames(*window), ElementsAre("a", "b", "c", "top"));
     EXPECT_EQ(childNames(), (std::vector<QString>{"y", "z"}));
     EXPECT_TRUE(window->outlineView()->isExpanded(rows.index(3, 0)));
@@ -169,9 +203,11 @@ TEST_F(ListWindowTest, NamesAndLocationsSortAsAPersonReadsThem) {
     auto& rows = model(*window);
     rows.setSortDescriptors({{"name", true}});
     rows.sortDescriptorsDidChange();
+    settle();
     EXPECT_THAT(rowNames(*window), ElementsAre("a", "B", "Mod1", "mod2", "mod10", "x", "x"));
     rows.setSortDescriptors({{"fullPath", false}});
     rows.sortDescriptorsDidChange();
+    settle();
     std::vector<std::string> folders;
     for (const auto& row : rows.items()) {
         folders.push_back(Path(row->source).parent()->name());
@@ -238,4 +274,30 @@ TEST_F(ListWindowTest, AFolderThatCanNoLongerBeListedExpandsToNothingUntilItsRow
     ASSERT_EQ(rows.items().size(), 2);
     EXPECT_FALSE(rows.hasChildren(rows.index(0, 0)));
     EXPECT_EQ(cell(rows, 0, "size"), "10");
+}
+
+TEST_F(ListWindowTest, ASortRunsOffTheMainThreadAndKeepsWhatChangedMeanwhile) {
+    auto window = open({file("c"), file("a"), file("d"), file("b")});
+    auto& rows = model(*window);
+    {
+        HeldWorkers held;
+        rows.setSortDescriptors({{"name", true}});
+        rows.sortDescriptorsDidChange();
+        processEventsFor(std::chrono::milliseconds(20));
+        // The window goes on answering with the old order until the new one is ready.
+        EXPECT_THAT(rowNames(*window), ElementsAre("c", "a", "d", "b"));
+        EXPECT_FALSE(rows.isSettled());
+        // A row removed while the sort runs stays removed (told from a background queue, the removal
+        // needs no worker).
+        std::thread([&] {
+            window->core->dispatchEvent<ListWindow::ItemsRemovedEvent>(
+                std::vector<Path>{Path(environment.path("d"))});
+        }).join();
+        processEventsFor(std::chrono::milliseconds(20));
+        EXPECT_THAT(rowNames(*window), ElementsAre("c", "a", "b"));
+    }
+    settle();
+    EXPECT_TRUE(rows.isSettled());
+    EXPECT_THAT(rowNames(*window), ElementsAre("a", "b", "c"));
+    EXPECT_EQ(window->window()->windowTitle(), "Items: 3");
 }

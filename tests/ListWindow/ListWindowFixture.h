@@ -21,10 +21,43 @@
 #include <QThreadPool>
 #include <QTreeView>
 
+#include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
+
+// Keeps every row worker busy until released, so that work handed to them waits and the order of what
+// the test does around it is certain.
+class HeldWorkers {
+public:
+    HeldWorkers() {
+        QThreadPool& pool = RowJob::pool();
+        const int workers = pool.maxThreadCount();
+        for (int i = 0; i < workers; ++i) {
+            pool.start([this] {
+                std::unique_lock lock(m_mutex);
+                ++m_holding;
+                m_changed.notify_all();
+                m_changed.wait(lock, [this] { return m_released; });
+            });
+        }
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_holding == workers; });
+    }
+    ~HeldWorkers() { release(); }
+    void release() {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_holding = 0;
+    bool m_released = false;
+};
 
 class ListWindowTest : public ::testing::Test {
 protected:

@@ -157,14 +157,17 @@ TEST_F(ListWindowTest, ChangesFoldedWhileRowsStillArriveGiveTheRowsWaitingWouldG
         items.push_back(file("many/f" + std::to_string(i)));
     }
     const Path first = items.front(), last = items.back(), middle = items[1500];
-    // The moved item's old and new names both stay readable, whenever its rows are built.
-    std::filesystem::create_hard_link(middle.path(), environment.path("many/moved"));
     auto window = open();
-    std::thread sender([&] { window->core->dispatchEvent<ListWindow::ItemsAddedEvent>(items); });
-    sender.join();
-    window->core->dispatchEvent<ListWindow::ItemsRemovedEvent>(std::vector<Path>{first, last});
-    window->core->dispatchEvent<ItemsMoved>(
-        std::map<Path, Path>{{middle, Path(environment.path("many/moved"))}});
+    {
+        // Nothing is built before the item has moved on disk and its move has been folded.
+        HeldWorkers held;
+        std::thread sender([&] { window->core->dispatchEvent<ListWindow::ItemsAddedEvent>(items); });
+        sender.join();
+        window->core->dispatchEvent<ListWindow::ItemsRemovedEvent>(std::vector<Path>{first, last});
+        std::filesystem::rename(middle.path(), environment.path("many/moved"));
+        window->core->dispatchEvent<ItemsMoved>(
+            std::map<Path, Path>{{middle, Path(environment.path("many/moved"))}});
+    }
     settle();
     const auto names = rowNames(*window);
     ASSERT_EQ(names.size(), 2598);
@@ -172,6 +175,78 @@ TEST_F(ListWindowTest, ChangesFoldedWhileRowsStillArriveGiveTheRowsWaitingWouldG
     EXPECT_EQ(names.back(), "f2598");
     EXPECT_EQ(names[1499], "moved");
     EXPECT_EQ(window->window()->windowTitle(), "Items: 2,598");
+}
+
+TEST_F(ListWindowTest, ItemsMovedBeforeTheirRowsAreBuiltGetRowsWhereTheyWent) {
+    // A folder and its 3,000 files added as rows; the folder is renamed before any row is built.
+    std::vector<Path> items{folder("d")};
+    for (int i = 0; i < 3000; ++i) {
+        items.push_back(file("d/f" + std::to_string(i), std::string(std::size_t(i % 5), 'x')));
+    }
+    auto window = open();
+    {
+        HeldWorkers held;
+        window->core->dispatchEvent<ListWindow::ItemsAddedEvent>(items);
+        std::filesystem::rename(environment.path("d"), environment.path("e"));
+        window->core->dispatchEvent<ItemsMoved>(std::map<Path, Path>{{items[0], Path(environment.path("e"))}});
+    }
+    settle();
+    const auto& rows = model(*window).items();
+    ASSERT_EQ(rows.size(), 3001);
+    EXPECT_EQ(rows[0]->source.description(), environment.path("e"));
+    for (int i = 0; i < 3000; ++i) {
+        const auto& row = *rows[std::size_t(i) + 1];
+        ASSERT_EQ(row.source.description(), environment.path("e/f" + std::to_string(i)));
+        ASSERT_EQ(row.byteCount, i % 5);
+    }
+    EXPECT_EQ(window->window()->windowTitle(), "Items: 3,001");
+}
+
+TEST_F(ListWindowTest, EveryRowOfAMovedItemFollowsItWhetherBuiltOrStillBeingBuilt) {
+    struct Case {
+        const char* what;
+        // Moves made on disk and folded one after another, while the second rows are being built.
+        std::vector<std::pair<std::string, std::string>> moves;
+        std::vector<std::string> expected; // names of the rows, then their sizes
+        std::vector<std::int64_t> sizes;
+    };
+    const std::vector<Case> cases{
+        {"a second row of an item already listed", {{"a", "moved"}}, {"moved", "b", "moved", "b"}, {1, 2, 1, 2}},
+        // A row built where the last move put an item is not moved again by the earlier moves.
+        {"two items swapping names",
+         {{"a", "t"}, {"b", "a"}, {"t", "b"}},
+         {"b", "a", "b", "a"},
+         {1, 2, 1, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string at = std::string(c.what) + "/";
+        const Path a = file(at + "a", "1"), b = file(at + "b", "22");
+        auto window = open({a, b});
+        {
+            HeldWorkers held;
+            window->core->dispatchEvent<ListWindow::ItemsAddedEvent>(std::vector<Path>{a, b});
+            // Moved and told from a background queue, as the rename commands do: the listed rows' new
+            // rows are read at once, the second rows only once the workers go on.
+            std::thread mover([&] {
+                for (const auto& [from, to] : c.moves) {
+                    const Path source(environment.path(at + from)), destination(environment.path(at + to));
+                    std::filesystem::rename(source.path(), destination.path());
+                    window->core->dispatchEvent<ItemsMoved>(std::map<Path, Path>{{source, destination}});
+                }
+            });
+            mover.join();
+        }
+        settle();
+        EXPECT_EQ(rowNames(*window), c.expected);
+        std::vector<std::int64_t> sizes;
+        for (const auto& row : model(*window).items()) {
+            sizes.push_back(row->byteCount);
+        }
+        EXPECT_EQ(sizes, c.sizes);
+        window->close();
+        settle();
+    }
 }
 
 TEST_F(ListWindowTest, AnEntryRenamedWhileItsFoldersEntriesAreStillArrivingFollowsIt) {
@@ -244,4 +319,57 @@ TEST_F(ListWindowTest, RefreshingManyEntriesReadsThemAgainAndLeavesTheOtherRowsA
     ASSERT_TRUE(byName.contains("f1"));
     EXPECT_EQ(rows.data(rows.index(byName["f1"], rows.columnNamed("size"), parent)).toString(), "4");
     EXPECT_EQ(window->window()->windowTitle(), "Items: 102");
+}
+
+TEST_F(ListWindowTest, AnEntryMovedIntoAnotherFolderLeavesItsOldFolderForItsNewOne) {
+    const Path a = folder("a"), b = folder("b"), c = folder("c");
+    const Path x = file("a/x.txt", "xyz");
+    file("a/stays");
+    file("b/y");
+    file("c/z");
+    auto window = open({a, b, c});
+    auto& rows = model(*window);
+    auto* outline = window->outlineView();
+    // a and b are expanded and listed; c is listed but collapsed.
+    for (int i = 0; i < 3; ++i) {
+        outline->expand(rows.index(i, 0));
+    }
+    settle();
+    outline->collapse(rows.index(2, 0));
+    settle();
+    ASSERT_EQ(window->window()->windowTitle(), "Items: 6");
+
+    const auto entryNames = [&](int folderRow) {
+        std::vector<std::string> found;
+        const QModelIndex parent = rows.index(folderRow, 0);
+        for (int i = 0; i < rows.rowCount(parent); ++i) {
+            found.emplace_back(rows.item(rows.index(i, 0, parent))->name());
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const auto moveTo = [&](const Path& from, const std::string& to) {
+        std::filesystem::rename(from.path(), environment.path(to));
+        window->core->dispatchEvent<ItemsMoved>(std::map<Path, Path>{{from, Path(environment.path(to))}});
+        settle();
+    };
+    moveTo(x, "b/x.txt");
+    EXPECT_THAT(entryNames(0), ElementsAre("stays"));
+    EXPECT_THAT(entryNames(1), ElementsAre("x.txt", "y"));
+    const PathListItem* moved = rows.item(rows.index(1, 0, rows.index(1, 0)));
+    EXPECT_EQ(moved->source.description(), environment.path("b/x.txt"));
+    EXPECT_EQ(moved->byteCount, 3);
+    EXPECT_EQ(window->window()->windowTitle(), "Items: 6");
+
+    // Into a folder whose entries are not shown: it shows there once the folder is expanded.
+    moveTo(Path(environment.path("b/x.txt")), "c/x.txt");
+    EXPECT_THAT(entryNames(1), ElementsAre("y"));
+    EXPECT_EQ(window->window()->windowTitle(), "Items: 5");
+    outline->expand(rows.index(2, 0));
+    settle();
+    EXPECT_THAT(entryNames(2), ElementsAre("x.txt", "z"));
+
+    // A rename inside its folder keeps the entry there.
+    moveTo(Path(environment.path("a/stays")), "a/renamed");
+    EXPECT_THAT(entryNames(0), ElementsAre("renamed"));
 }

@@ -118,8 +118,11 @@ TEST_F(AttributeViews, EachFileType) {
 TEST_F(AttributeViews, MissingItemsAndDanglingLinks) {
     const std::string dangling = env.path("dangling");
     ASSERT_EQ(::symlink("nowhere", dangling.c_str()), 0);
-    EXPECT_FALSE(fs().basicAttributes(Path(dangling)));
-    EXPECT_FALSE(fs().allAttributes(Path(dangling)));
+    // A link is an item of its own, dated as the link, whether or not its target exists.
+    ASSERT_TRUE(fs().basicAttributes(Path(dangling)));
+    EXPECT_TRUE(fs().basicAttributes(Path(dangling))->isSymbolicLink());
+    ASSERT_TRUE(fs().allAttributes(Path(dangling)));
+    EXPECT_TRUE(fs().allAttributes(Path(dangling))->isSymbolicLink());
     EXPECT_TRUE(fs().posixAttributes(Path(dangling)));
     EXPECT_TRUE(fs().finderAttributes(Path(dangling)));
     const Path missing(env.path("missing"));

@@ -546,3 +546,98 @@ TEST_F(AttributeWriters, ARefusedLockSaysWhyInWords) {
     ASSERT_FALSE(locked);
     EXPECT_EQ(locked.error().text, "this file system cannot lock items");
 }
+
+TEST_F(AttributeWriters, ARefusedWriteLeavesTheItemAsItWas) {
+    const std::string dir = env.path("dir");
+    std::filesystem::create_directory(dir);
+    const std::string link = env.path("link");
+    ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
+    setTimes(link, Date{1000, 0}, Date{2000, 0});
+    const std::string damaged = env.path("damaged");
+    writeFile(damaged, "x");
+    const std::string garbage = "not a property list";
+    ASSERT_EQ(::setxattr(damaged.c_str(), "user.com.apple.metadata:_kMDItemUserTags", garbage.data(),
+                         garbage.size(), 0),
+              0);
+    struct Refusal {
+        const char* what;
+        std::string item;
+        std::function<void(const std::string&)> write;
+        int code;
+    };
+    const std::vector<Refusal> refusals = {
+        {"a folder's comment with its codes", dir,
+         [](const std::string& p) {
+             auto values = finderSnapshot(p);
+             values.setComments("note"s);
+             values.setTypeCode("TEXT"s);
+             fs().updateFinderAttributes(Path(p), values);
+         },
+         EISDIR},
+        {"a file's comment and Finder information with a two-line tag", file,
+         [](const std::string& p) {
+             auto values = finderSnapshot(p);
+             values.setComments("note"s);
+             values.setTypeCode("TEXT"s);
+             values.setTags({FinderTag("two\nlines", std::nullopt)});
+             fs().updateFinderAttributes(Path(p), values);
+         },
+         EINVAL},
+        {"a file's comment and Finder information with tags over a tag list that cannot be read", damaged,
+         [](const std::string& p) {
+             auto values = finderSnapshot(p);
+             values.setComments("note"s);
+             values.setTypeCode("TEXT"s);
+             values.setTags({FinderTag("Red", std::nullopt)});
+             fs().updateFinderAttributes(Path(p), values);
+         },
+         EINVAL},
+        {"a file's comment with a custom icon", file,
+         [](const std::string& p) {
+             auto values = finderSnapshot(p);
+             values.setComments("note"s);
+             values.setIcon(IconName{"other", "", IconFallback::trash});
+             fs().updateFinderAttributes(Path(p), values);
+         },
+         EOPNOTSUPP},
+        {"a link's dates with a flag", link,
+         [](const std::string& p) {
+             auto values = basicSnapshot(p);
+             values.setLastModifiedDate(Date{5000, 0});
+             values.setIsExtensionHidden(true);
+             fs().updateBasicAttributes(Path(p), values);
+         },
+         EPERM},
+    };
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.what);
+        const auto before = statxOf(refusal.item);
+        try {
+            refusal.write(refusal.item);
+            ADD_FAILURE() << "the write was taken";
+        } catch (const ErrorException& e) {
+            EXPECT_EQ(e.error().code, refusal.code);
+        }
+        const auto after = statxOf(refusal.item);
+        EXPECT_EQ(after.stx_mtime.tv_sec, before.stx_mtime.tv_sec);
+        // Writing an attribute changes the status time: nothing at all was written.
+        EXPECT_EQ(after.stx_ctime.tv_sec, before.stx_ctime.tv_sec);
+        EXPECT_EQ(after.stx_ctime.tv_nsec, before.stx_ctime.tv_nsec);
+        EXPECT_FALSE(Files::comment(Path(refusal.item)));
+        EXPECT_FALSE(finderInfoOf(refusal.item));
+    }
+}
+
+TEST_F(AttributeWriters, PermissionsWriterGivesBackTheWholeModeOnlyWhenRestoring) {
+    ASSERT_EQ(::chmod(file.c_str(), 04755), 0);
+    MutablePosixFileAttributes before(*fs().posixAttributes(Path(file)));
+    EXPECT_EQ(before.wholeMode(), 04755);
+    ASSERT_EQ(::chmod(file.c_str(), 0700), 0);
+    // Handed on as values, only the read and write bits change.
+    fs().updatePosixAttributes(Path(file), before);
+    EXPECT_EQ(statxOf(file).stx_mode & 07777, 0744);
+    MutablePosixFileAttributes restore(before);
+    restore.setRestoresWholeMode(true);
+    fs().updatePosixAttributes(Path(file), restore);
+    EXPECT_EQ(statxOf(file).stx_mode & 07777, 04755);
+}

@@ -145,6 +145,35 @@ TEST(FileHelpers, FolderTotalsAndCountsReachEveryDepth) {
     }
 }
 
+TEST(FileHelpers, RefusalsAreSaidInWordsNamingTheItem) {
+    const Path item("/data/Reports/q1.txt");
+    const struct {
+        int code;
+        bool extendedAttributes;
+        std::string text;
+    } cases[] = {
+        {EPERM, false, "You do not have permission to change “q1.txt”."},
+        {EACCES, true, "You do not have permission to change “q1.txt”."},
+        {EROFS, false, "“q1.txt” is on a read-only file system, which takes no changes."},
+        {ENOSPC, true, "There is not enough space left on the disk to change “q1.txt”."},
+        {EDQUOT, false, "There is not enough space left on the disk to change “q1.txt”."},
+        {EOPNOTSUPP, true, "The file system of “q1.txt” cannot hold extended attributes."},
+        {EEXIST, false, "An item named “q1.txt” already exists in “Reports”."},
+        // Nothing better to say: the system's own text stays.
+        {EOPNOTSUPP, false, ::strerror(EOPNOTSUPP)},
+        {EIO, false, ::strerror(EIO)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const Error said = Files::refusalInWords(Error::posix(c.code), item, c.extendedAttributes);
+        EXPECT_EQ(said.code, c.code);
+        EXPECT_EQ(said.text, c.text);
+    }
+    // An error that has words of its own keeps them.
+    const Error own = Error::posix(EPERM, "only an administrator can lock or unlock an item");
+    EXPECT_EQ(Files::refusalInWords(own, item), own);
+}
+
 TEST(FileHelpers, ShortOfDescriptorsAWalkWaitsForOneAndElseIsUnknownNotEmpty) {
 #ifdef VANTREL_SANITIZE
     GTEST_SKIP() << "with no descriptor free, UndefinedBehaviorSanitizer cannot check a type (it reads "

@@ -9,6 +9,7 @@
 
 #include <QThreadPool>
 
+#include <cstdio>
 #include <filesystem>
 
 namespace {
@@ -128,4 +129,25 @@ TEST_F(FolderSizesTest, AnItemThatCannotBeReadIsAnsweredUnknownAndNotKept) {
     EXPECT_EQ(answers.got.front().size, FileSize::Unknown);
     EXPECT_EQ(answers.got.front().counts, std::nullopt);
     EXPECT_FALSE(FolderSizes::known(missing, false));
+}
+
+TEST_F(FolderSizesTest, AFolderWithAndWithoutItsFinalSlashIsOneItemAndARenameKeepsItsSize) {
+    const Path withSlash = tree("named");
+    const Path without(std::string(withSlash.withoutFinalSeparator()));
+    const std::uint64_t before = FolderSizes::walksMade();
+    Answers answers;
+    const auto first = FolderSizes::measure(withSlash, false, answers.answer());
+    const auto second = FolderSizes::measure(without, false, answers.answer());
+    drain();
+    EXPECT_EQ(FolderSizes::walksMade() - before, 1u);
+    ASSERT_EQ(answers.got.size(), 2u);
+    EXPECT_EQ(answers.got[0], answers.got[1]);
+    EXPECT_EQ(FolderSizes::known(without, false), FolderSizes::known(withSlash, false));
+
+    const Path renamed(environment.path("renamed"));
+    ASSERT_EQ(::rename(without.path().c_str(), renamed.path().c_str()), 0);
+    FolderSizes::itemRenamed(withSlash, renamed);
+    EXPECT_FALSE(FolderSizes::known(without, false));
+    ASSERT_TRUE(FolderSizes::known(Path(renamed.path() + "/"), false));
+    EXPECT_EQ(FolderSizes::known(renamed, false)->size, answers.got[0].size);
 }
