@@ -40,12 +40,19 @@ public:
                 ++m_holding;
                 m_changed.notify_all();
                 m_changed.wait(lock, [this] { return m_released; });
+                --m_holding;
+                m_changed.notify_all();
             });
         }
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, [&] { return m_holding == workers; });
     }
-    ~HeldWorkers() { release(); }
+    // Waits for every worker to let go: a worker woken by the release still reads the members.
+    ~HeldWorkers() {
+        release();
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_holding == 0; });
+    }
     void release() {
         std::lock_guard lock(m_mutex);
         m_released = true;
