@@ -172,22 +172,19 @@ struct Device {
 class Fences {
 public:
     explicit Fences(const Device& walkDevice) {
-        const auto entries = readMountInfo();
-        bool anyWaits = false;
-        for (const auto& entry : entries) {
-            anyWaits = anyWaits || mayWaitOnTheNetwork(entry.fileSystemType);
-        }
-        if (!anyWaits) {
+        // Nothing is trusted here: a walk has no reason to look into any mount that may wait.
+        const LocalLook& look = m_look.emplace(readMountInfo());
+        if (look.waitingMountPoints().empty()) {
+            m_look.reset();
             return;
         }
-        m_look.emplace(entries);
-        for (const auto& entry : entries) {
-            if (!mayWaitOnTheNetwork(entry.fileSystemType) || entry.mountPoint == "/") {
+        for (const std::string& mountPoint : look.waitingMountPoints()) {
+            if (mountPoint == "/") {
                 continue;
             }
-            const auto parent = m_look->linkStatus(parentFolder(entry.mountPoint));
+            const auto parent = look.linkStatus(parentFolder(mountPoint));
             if (parent && parent->st_dev == makedev(walkDevice.major, walkDevice.minor)) {
-                m_fences.push_back({parent->st_dev, parent->st_ino, nameOf(entry.mountPoint)});
+                m_fences.push_back({parent->st_dev, parent->st_ino, nameOf(mountPoint)});
             }
         }
     }
