@@ -5,7 +5,9 @@
 #include "App/Dialogs.h"
 #include "App/ItemsMoved.h"
 #include "App/ItemsTrashed.h"
+#include "App/LeftBehind.h"
 #include "App/SelectableFileState.h"
+#include "App/TrashInTurn.h"
 #include "App/WindowController.h"
 #include "App/WindowFactory.h"
 #include "App/WorkProgress.h"
@@ -13,10 +15,8 @@
 #include "Platform/Desktop/Alerts.h"
 #include "Platform/Desktop/Desktop.h"
 #include "Platform/Log.h"
-#include "Platform/PathText.h"
 #include "Platform/TerminationSignals.h"
 #include "Platform/Threads.h"
-#include "Platform/Trash.h"
 #include "Utilities/FileSystem.h"
 
 #include <QApplication>
@@ -24,7 +24,6 @@
 #include <QPointer>
 #include <QStringList>
 
-#include <cerrno>
 #include <map>
 
 namespace {
@@ -87,43 +86,6 @@ QPointer<QWidget> windowOf(const StoreState& state) {
     }
     return QApplication::activeWindow();
 }
-
-// The items a request left where they were, each with the reason as a person reads it; told in one
-// alert over the window the request came from.
-class LeftBehind {
-public:
-    LeftBehind(QString message, const char* intoItself, QPointer<QWidget> window)
-        : m_message(std::move(message)), m_intoItself(intoItself), m_window(std::move(window)) {}
-
-    void add(const Path& source, const Path& destination, const Error& error) {
-        QString reason;
-        if (m_intoItself &&
-            Platform::isAtOrBelow(destination.withoutFinalSeparator(), source.withoutFinalSeparator())) {
-            reason = localized(m_intoItself);
-        } else if (error.domain == "posix" && error.code == EEXIST) {
-            reason = localized("an item of the same name is already there");
-        } else {
-            reason = QString::fromStdString(error.text);
-        }
-        m_failures.push_back({source.displayName(), reason});
-    }
-
-    // One alert for the whole request, when anything was left behind.
-    void tell() const {
-        if (m_failures.empty()) {
-            return;
-        }
-        Threads::onMain([alert = failedItemsAlert(m_message, m_failures, m_window)] {
-            Alerts::shared()->show(alert, {});
-        });
-    }
-
-private:
-    QString m_message;
-    const char* m_intoItself;
-    QPointer<QWidget> m_window;
-    std::vector<ItemFailure> m_failures;
-};
 
 struct OpenFileInfo {
     Paths paths;
@@ -319,28 +281,18 @@ struct TrashItems {
         logInfo("recycling item. items={}", *resolved);
         StorePtr target = store.shared_from_this();
         Threads::runInBackground([items = *resolved, target, window = windowOf(state)] {
+            const TrashOutcome outcome = trashInTurn(items, window);
             std::vector<Path> trashed;
+            for (const auto& [item, inTrash] : outcome.trashed) {
+                trashed.emplace_back(FileSystems::default_(), item.path());
+            }
             std::optional<Error> firstError;
-            LeftBehind leftBehind(localized("Some items were not moved to the trash."), nullptr, window);
-            WorkProgress progress(QStringLiteral("Moving \u201C%1\u201D to the trash\u2026"), items.size(),
-                                  window);
-            std::size_t index = 0;
-            for (const auto& item : items) {
-                if (Platform::quitting() || progress.cancelled()) {
-                    break;
-                }
-                progress.working(index++, item.displayName());
-                if (auto moved = Platform::moveToTrash(item.path()); moved) {
-                    trashed.emplace_back(FileSystems::default_(), item.path());
-                } else {
-                    logError("failed to move item to the trash. item={} error={}", item, moved.error());
-                    leftBehind.add(item, item, moved.error());
-                    if (!firstError) {
-                        firstError = moved.error();
-                    }
+            for (const auto& [item, error] : outcome.stayed) {
+                logError("failed to move item to the trash. item={} error={}", item, error);
+                if (!firstError) {
+                    firstError = error;
                 }
             }
-            leftBehind.tell();
             target->dispatchEvent<ItemsTrashed>(std::move(trashed), std::move(firstError));
         });
     }

@@ -5,20 +5,18 @@
 #include "App/ApplicationEvents.h"
 #include "App/Dialogs.h"
 #include "App/ItemsMoved.h"
+#include "App/TrashInTurn.h"
 #include "Common/RenameDialog/BatchRename.h"
 #include "Common/RenameDialog/RenameDialog.h"
 #include "Common/Renaming/BasicRenamingStrategy.h"
 #include "ListWindow/ListWindowDataSource2.h"
 #include "ListWindow/PathListItem.h"
-#include "Platform/Desktop/Alerts.h"
 #include "Platform/Log.h"
 #include "Platform/MountedVolumes.h"
 #include "Platform/Threads.h"
-#include "Platform/Trash.h"
 #include "Utilities/FileSystem.h"
 #include "Utilities/MutableAttributes.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 #include <QTreeView>
 
@@ -196,36 +194,21 @@ void ListWindow::RemoveSelectedItems::run(const StoreState& state, AnyStore& sto
     }
     StorePtr target = store.shared_from_this();
     const auto* list = dynamic_cast<const ListWindowState*>(&state);
-    QPointer<QTreeView> view = list ? list->view : QPointer<QTreeView>();
+    // The progress and the alert sit over the window of the list.
+    QPointer<QWidget> view = list ? list->view.data() : nullptr;
     Threads::runInBackground([items = selectionOf(state), target, view] {
-        std::vector<std::pair<Path, std::string>> moved;
+        const TrashOutcome outcome = trashInTurn(items, view);
         std::vector<Path> trashed;
-        std::vector<std::pair<Path, Error>> failed;
-        for (const auto& item : items) {
-            auto inTrash = Platform::moveToTrash(item.path());
-            if (inTrash) {
-                moved.emplace_back(item, *inTrash);
-                trashed.push_back(item);
-            } else {
-                failed.emplace_back(item, inTrash.error());
-            }
+        for (const auto& [item, inTrash] : outcome.trashed) {
+            trashed.push_back(item);
         }
-        if (!failed.empty()) {
-            // Every item that stayed, each with its own reason, in the log and in one alert over the
-            // window.
+        if (!outcome.stayed.empty()) {
+            // Every item that stayed, each with its own reason.
             std::string errors = "[";
-            std::vector<ItemFailure> failures;
-            for (const auto& [item, error] : failed) {
+            for (const auto& [item, error] : outcome.stayed) {
                 errors += (errors.size() > 1 ? ", " : "") + logText(item) + ": " + Log::logText(error);
-                failures.push_back(ItemFailure{item.displayName(), QString::fromStdString(error.text)});
             }
-            logError("failed to recycle items. item={} error={}", movedText(moved), errors + "]");
-            Threads::onMain([view, failures = std::move(failures)] {
-                const QString message = QCoreApplication::translate(
-                    "Localizable", failures.size() == 1 ? "An item was not moved to the trash."
-                                                        : "Some items were not moved to the trash.");
-                Alerts::shared()->show(failedItemsAlert(message, failures, view ? view->window() : nullptr), {});
-            });
+            logError("failed to recycle items. item={} error={}", movedText(outcome.trashed), errors + "]");
         }
         // The rows that go are those of the items that went, whatever is selected by now; the items that
         // could not be trashed keep theirs.

@@ -436,6 +436,7 @@ TEST_F(GlobalCommandsTest, trashMovesItemsIntoTheTrashAndReportsOnce) {
     settle();
     ASSERT_EQ(services.alerts->shown().size(), 2u);
     EXPECT_EQ(services.alerts->shown()[0].alert.informativeText, "“missing”: No such file or directory.");
+    EXPECT_EQ(services.alerts->shown()[0].alert.message, "An item was not moved to the trash.");
     (void)d;
 }
 

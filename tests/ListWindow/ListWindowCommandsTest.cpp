@@ -269,6 +269,28 @@ TEST_F(ListWindowTest, AFolderAndItemsInsideItRenamedTogetherAllGetTheirNewNames
     EXPECT_TRUE(services.alerts->shown().empty());
 }
 
+TEST_F(ListWindowTest, TopLevelRowsOfItemsInsideARenamedFolderFollowIt) {
+    // The folder is listed with its final "/"; two items inside it, one deeper down, are rows of their own.
+    const Path box(environment.makeFolder("box") + "/");
+    auto window = open({box, file("box/a"), file("box/sub/deep", "12345"), file("boxes")});
+    select(*window, {0});
+    renameWithPrefix(*window, "x ");
+    ASSERT_TRUE(waitUntil([&] { return exists("x box/sub/deep"); }));
+    settle();
+    EXPECT_THAT(rowNames(*window), ElementsAre("x box", "a", "deep", "boxes"));
+    const auto& rows = model(*window).items();
+    EXPECT_EQ(rows[0]->source.path(), environment.path("x box") + "/");
+    EXPECT_EQ(rows[1]->source.path(), environment.path("x box/a"));
+    EXPECT_EQ(rows[2]->source.path(), environment.path("x box/sub/deep"));
+    // A name that only starts like the folder's is another item.
+    EXPECT_EQ(rows[3]->source.path(), environment.path("boxes"));
+    // The rows were read again where the items are now.
+    select(*window, {2});
+    EXPECT_EQ(window->selectedItemSize()->text(), "5 bytes");
+    EXPECT_NE(window->selectedItemModifiedDate()->text(), "Unknown");
+    EXPECT_TRUE(services.alerts->shown().empty());
+}
+
 TEST_F(ListWindowTest, ExecuteRenamesTheItemsTheDialogPreviewedWhateverIsSelectedBy) {
     const Path a = file("a.txt"), b = file("b.txt");
     auto window = open({a, b});
@@ -446,9 +468,10 @@ TEST_F(ListWindowTest, APartlyFailedTrashRemovesTheRowsOfTheItemsThatWentAndTell
     EXPECT_EQ(alert.style, Alert::Style::warning);
     EXPECT_EQ(alert.window, window->window());
     EXPECT_EQ(alert.message, "Some items were not moved to the trash.");
-    EXPECT_EQ(alert.informativeText, QString::fromUtf8("\u201Cb\u201D: No such file or directory.\n"
-                                                       "\u201Cold\u201D: An item in the trash cannot be moved "
-                                                       "to the trash again."));
+    EXPECT_EQ(alert.informativeText,
+              QString::fromUtf8("\u201Cb\u201D: No such file or directory.\n"
+                                "\u201Cold\u201D: An item in the trash cannot be moved "
+                                "to the trash again."));
 }
 
 TEST_F(ListWindowTest, RenamedRowsStaySelectedAndAnExpandedFolderShowsItsEntriesAgain) {
@@ -495,9 +518,9 @@ TEST_F(ListWindowTest, RemovingManyRowsTakesEveryRowOfTheirItemsAndNoOther) {
     auto window = open(items);
     auto& rows = model(*window);
     ASSERT_EQ(rows.items().size(), 10002);
-    window->outlineView()->selectionModel()->select(
-        QItemSelection(rows.index(0, 0), rows.index(9999, 0)),
-        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    window->outlineView()->selectionModel()->select(QItemSelection(rows.index(0, 0), rows.index(9999, 0)),
+                                                    QItemSelectionModel::ClearAndSelect |
+                                                        QItemSelectionModel::Rows);
     settle();
     window->removeItem();
     settle();

@@ -9,10 +9,14 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QPushButton>
 
 #include <unistd.h>
 
 using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAreArray;
 
 namespace {
 std::vector<std::string> describe(const std::vector<TestSupport::FuseMount::Request>& requests) {
@@ -21,6 +25,15 @@ std::vector<std::string> describe(const std::vector<TestSupport::FuseMount::Requ
         out.push_back(r.op + " " + r.path);
     }
     return out;
+}
+
+QProgressDialog* progressDialog() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == "workProgress") {
+            return qobject_cast<QProgressDialog*>(w);
+        }
+    }
+    return nullptr;
 }
 } // namespace
 
@@ -54,7 +67,9 @@ protected:
         window.contextMenu()->hide();
     }
 
-    std::vector<std::string> fromMainThread() const { return describe(mount->requestsFromThread(::getpid())); }
+    std::vector<std::string> fromMainThread() const {
+        return describe(mount->requestsFromThread(::getpid()));
+    }
 
     std::unique_ptr<TestSupport::FuseMount> mount;
 };
@@ -115,5 +130,50 @@ TEST_F(ListWindowWaitingMountTest, OpeningSelectingAndRightClickingSendNothingFr
     EXPECT_THAT(fromMainThread(), IsEmpty());
     window->close();
     processEventsFor(std::chrono::milliseconds(50));
+    EXPECT_THAT(fromMainThread(), IsEmpty());
+}
+
+TEST_F(ListWindowWaitingMountTest, TrashingShowsItsProgressOverTheWindowAndCancelStopsBetweenItems) {
+    const std::vector<std::string> names = {"one", "two", "three", "four"};
+    std::vector<Path> items;
+    for (const auto& name : names) {
+        environment.makeFile("backing/" + name, "x");
+        items.emplace_back(environment.path("mnt/" + name));
+    }
+    auto window = open(items);
+    select(*window, {0, 1, 2, 3});
+    // Each item now takes longer than the dialog's delay, so that it shows while the first one goes.
+    mount->setDelay(std::chrono::milliseconds(40));
+    mount->clearRequests();
+    window->moveSelectedToTrash();
+    QPointer<QProgressDialog> dialog;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = progressDialog()) && dialog->isVisible(); },
+                          std::chrono::seconds(30)));
+    EXPECT_EQ(dialog->parentWidget(), window->window());
+    EXPECT_THAT(dialog->labelText().toStdString(), ::testing::StartsWith("Moving “"));
+    EXPECT_THAT(dialog->labelText().toStdString(), ::testing::EndsWith("” to the trash…"));
+    auto* cancel = dialog->findChild<QPushButton*>();
+    ASSERT_TRUE(cancel);
+    cancel->click();
+    ASSERT_TRUE(waitUntil([&] { return dialog.isNull(); }, std::chrono::seconds(60)));
+    mount->setDelay(std::chrono::milliseconds(0));
+    settle();
+
+    // The item under way finished going; the later ones stayed, and so did their rows. Stopping is no
+    // failure: nothing is told.
+    std::vector<std::string> stayed;
+    for (const auto& name : names) {
+        const bool inTrash = std::filesystem::exists(
+            environment.path("backing/.Trash-" + std::to_string(::getuid()) + "/files/" + name));
+        EXPECT_NE(inTrash, std::filesystem::exists(environment.path("backing/" + name))) << name;
+        if (!inTrash) {
+            stayed.push_back(name);
+        }
+    }
+    EXPECT_FALSE(stayed.empty());
+    EXPECT_LT(stayed.size(), names.size());
+    EXPECT_EQ(stayed.back(), "four");
+    EXPECT_THAT(rowNames(*window), UnorderedElementsAreArray(stayed));
+    EXPECT_TRUE(services.alerts->shown().empty());
     EXPECT_THAT(fromMainThread(), IsEmpty());
 }
