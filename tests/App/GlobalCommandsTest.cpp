@@ -10,6 +10,7 @@
 #include "Platform/Log.h"
 #include "Support/FuseMount.h"
 #include "Support/TestEnvironment.h"
+#include "Support/WorkProgressDialog.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -485,17 +486,6 @@ TEST_F(GlobalCommandsTest, alertsAboutAWindowsRequestSitOverThatWindowAndListAtM
     EXPECT_EQ(shown[2].alert.window, nullptr);
 }
 
-namespace {
-QProgressDialog* progressDialog() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->objectName() == "workProgress") {
-            return qobject_cast<QProgressDialog*>(w);
-        }
-    }
-    return nullptr;
-}
-} // namespace
-
 TEST_F(GlobalCommandsTest, aCopyOrMoveLongerThanASecondShowsItsProgressAndKeepsTheApplicationResponsive) {
     // Items on a FUSE mount that answers every request late, as a slow server would.
     const std::string backing = environment.makeFolder("backing");
@@ -527,7 +517,7 @@ TEST_F(GlobalCommandsTest, aCopyOrMoveLongerThanASecondShowsItsProgressAndKeepsT
     services.panels->confirm(0, {environment.path("C")});
     processEventsFor(std::chrono::milliseconds(1300));
     EXPECT_TRUE(fs::exists(environment.path("C/a")));
-    EXPECT_FALSE(progressDialog());
+    EXPECT_FALSE(workProgressDialog());
 
     slow->setDelay(std::chrono::milliseconds(120));
     delegate->reactor->dispatch(GlobalCommands::copy(items()));
@@ -538,13 +528,13 @@ TEST_F(GlobalCommandsTest, aCopyOrMoveLongerThanASecondShowsItsProgressAndKeepsT
     QStringList labels;
     ASSERT_TRUE(waitUntil(
         [&] {
-            if (auto* dialog = progressDialog(); dialog && dialog->isVisible()) {
+            if (auto* dialog = workProgressDialog(); dialog && dialog->isVisible()) {
                 labels << dialog->labelText();
             }
             return fs::exists(environment.path("C/three"));
         },
         std::chrono::seconds(60)));
-    EXPECT_TRUE(waitUntil([] { return !progressDialog(); }));
+    EXPECT_TRUE(waitUntil([] { return !workProgressDialog(); }));
     tick.stop();
     EXPECT_THAT(labels, Contains(::testing::AnyOf(QString("Copying “two”…"), QString("Copying “three”…"))));
     EXPECT_LT(longestGap, 500) << "the main thread was held while the copy ran";
@@ -557,7 +547,7 @@ TEST_F(GlobalCommandsTest, aCopyOrMoveLongerThanASecondShowsItsProgressAndKeepsT
     ASSERT_TRUE(panelShown(3));
     services.panels->confirm(2, {environment.path("D")});
     QPointer<QProgressDialog> dialog;
-    ASSERT_TRUE(waitUntil([&] { return (dialog = progressDialog()) && dialog->isVisible(); },
+    ASSERT_TRUE(waitUntil([&] { return (dialog = workProgressDialog()) && dialog->isVisible(); },
                           std::chrono::seconds(30)));
     EXPECT_THAT(dialog->labelText().toStdString(), ::testing::StartsWith("Moving “"));
     auto* cancel = dialog->findChild<QPushButton*>();

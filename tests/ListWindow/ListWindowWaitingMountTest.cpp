@@ -3,6 +3,7 @@
 #include "ListWindowFixture.h"
 
 #include "Support/FuseMount.h"
+#include "Support/WorkProgressDialog.h"
 
 #include <gmock/gmock.h>
 
@@ -27,14 +28,6 @@ std::vector<std::string> describe(const std::vector<TestSupport::FuseMount::Requ
     return out;
 }
 
-QProgressDialog* progressDialog() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->objectName() == "workProgress") {
-            return qobject_cast<QProgressDialog*>(w);
-        }
-    }
-    return nullptr;
-}
 } // namespace
 
 class ListWindowWaitingMountTest : public ListWindowTest {
@@ -147,7 +140,7 @@ TEST_F(ListWindowWaitingMountTest, TrashingShowsItsProgressOverTheWindowAndCance
     mount->clearRequests();
     window->moveSelectedToTrash();
     QPointer<QProgressDialog> dialog;
-    ASSERT_TRUE(waitUntil([&] { return (dialog = progressDialog()) && dialog->isVisible(); },
+    ASSERT_TRUE(waitUntil([&] { return (dialog = workProgressDialog()) && dialog->isVisible(); },
                           std::chrono::seconds(30)));
     EXPECT_EQ(dialog->parentWidget(), window->window());
     EXPECT_THAT(dialog->labelText().toStdString(), ::testing::StartsWith("Moving “"));
